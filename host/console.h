@@ -1,0 +1,39 @@
+// The console as the tool sees it: coloured lines out, one key in.
+#pragma once
+
+#include <string_view>
+
+// A foreground colour of the 16-colour text palette, in its DOS order (0 black .. 15 white).
+using ColourIndex = int;
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  /// Sets the foreground colour of the text written afterwards; the background stays.
+  virtual void setColour(ColourIndex colour) = 0;
+
+  /// Writes `text` as it stands, with no line end.
+  virtual void write(std::string_view text) = 0;
+
+  /// Ends the current line.
+  virtual void endLine() = 0;
+
+  /// Writes `text`, then a line end.
+  void writeLine(std::string_view text) {
+    write(text);
+    endLine();
+  }
+
+  /// True when both standard input and standard output are the console.
+  virtual bool isInteractive() = 0;
+
+  /// Pauses briefly, discards the keys already typed, then waits for one key without echo.
+  virtual void waitForKey() = 0;
+
+  /// Resets the colour when one was set; false when any text failed to reach its output.
+  virtual bool finish() = 0;
+};
+
+/// The console of this process: its standard input and output.
+Console& systemConsole();

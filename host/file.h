@@ -1,0 +1,39 @@
+// The node file as the host's file system offers it: open, positioned writes, close.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Why a file operation failed, numbered as the fatal report numbers it.
+enum FileFailure : int {
+  kFileOk = 0,
+  kDeviceFault = 25,
+  kDeviceIoError = 57,
+  kDiskFull = 61,
+  kTooManyFiles = 67,
+  kDeviceUnavailable = 68,
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kDiskMediaError = 72,
+  kAdvancedFeatureUnavailable = 73,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+// One file held open for writing only. Every call answers kFileOk or the failure.
+class File {
+ public:
+  virtual ~File() = default;
+
+  /// Opens `name` for writing without truncating it, first creating it empty when absent.
+  virtual FileFailure openForWriting(const char* name) = 0;
+
+  /// Writes `count` bytes at the absolute `offset`; storing fewer is kDiskFull.
+  virtual FileFailure writeAt(std::uint32_t offset, const void* bytes, std::size_t count) = 0;
+
+  /// Closes the open file; with none open it does nothing and succeeds.
+  virtual FileFailure close() = 0;
+};
+
+/// The host's file, not yet open; one per process.
+File& systemFile();

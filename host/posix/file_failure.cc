@@ -1,0 +1,45 @@
+#include "host/posix/file_failure.h"
+
+#include <cerrno>
+
+namespace {
+
+struct Row {
+  int error;
+  FileFailure onOpen;  // the open, which creates the file when absent
+  FileFailure onWrite;  // a write or the close
+};
+
+// Every errno not listed here is a Path/File access error.
+constexpr Row kRows[] = {
+    {ENOENT, kPathNotFound, kPathNotFound},
+    {ENOTDIR, kPathNotFound, kPathNotFound},
+    {EROFS, kPermissionDenied, kPermissionDenied},
+    {ETXTBSY, kPermissionDenied, kPermissionDenied},
+    {EAGAIN, kPermissionDenied, kPermissionDenied},
+#if EWOULDBLOCK != EAGAIN
+    {EWOULDBLOCK, kPermissionDenied, kPermissionDenied},
+#endif
+    {ENOSPC, kTooManyFiles, kDiskFull},
+    {EDQUOT, kTooManyFiles, kDiskFull},
+    {EMFILE, kTooManyFiles, kTooManyFiles},
+    {ENFILE, kTooManyFiles, kTooManyFiles},
+    {EIO, kDeviceIoError, kDeviceIoError},
+    {ENXIO, kDeviceUnavailable, kDeviceUnavailable},
+    {ENODEV, kDeviceUnavailable, kDeviceUnavailable},
+#ifdef ENOMEDIUM
+    {ENOMEDIUM, kDiskNotReady, kDiskNotReady},
+#endif
+#ifdef EMEDIUMTYPE
+    {EMEDIUMTYPE, kDiskMediaError, kDiskMediaError},
+#endif
+};
+
+}  // namespace
+
+FileFailure failureOf(int error, FileStep step) {
+  for (const Row& row : kRows) {
+    if (row.error == error) return step == FileStep::kOpen ? row.onOpen : row.onWrite;
+  }
+  return kPathFileAccessError;
+}

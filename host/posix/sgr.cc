@@ -1,0 +1,10 @@
+#include "host/posix/sgr.h"
+
+int sgrForeground(ColourIndex colour) {
+  // The palette numbers its colour bits blue, green, red; ANSI numbers them red, green, blue.
+  const int blue = colour & 1;
+  const int green = (colour >> 1) & 1;
+  const int red = (colour >> 2) & 1;
+  const int bright = (colour >> 3) & 1;
+  return (bright ? 90 : 30) + (red | green << 1 | blue << 2);
+}

@@ -1,0 +1,22 @@
+// What a run that failed shows: the report line, then, at an interactive console, a key wait.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/console.h"
+#include "host/file.h"
+#include "tool/fatal_error.h"
+
+/// The message text of failure `code`, or "Unprintable error" for a code it does not know.
+std::string_view fatalMessage(int code);
+
+/// The address shown for `site`: two groups of four upper-case hex digits, "SSSS:OOOO".
+std::string_view reportAddress(FailSite site);
+
+/// The report line without its line ends: message, module and address.
+std::string fatalReportLine(const FatalError& error);
+
+/// Writes the report to `console`, releases `file`, and at an interactive console waits for a
+/// key. The caller then ends the process.
+void reportFatal(const FatalError& error, Console& console, File& file);

@@ -1,0 +1,131 @@
+#include "tool/body.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tool/fatal_error.h"
+#include "tool/testing_fakes.h"
+
+namespace {
+
+using ::testing::ElementsAreArray;
+
+const Log kBanner = {
+    "colour 15",
+    "line Tovik  - a TriBBS utility",
+    "colour 11",
+    "line Sets the slowest caller speed this node accepts",
+};
+
+Log withBanner(const Log& rest) {
+  Log log = kBanner;
+  log.insert(log.end(), rest.begin(), rest.end());
+  return log;
+}
+
+const Log kListOfSwitches = withBanner({
+    "open node.dat",
+    "line ",
+    "colour 12",
+    "line Valid switches are:",
+    "line ",
+    "colour 14",
+    "line      /3",
+    "line      /12",
+    "line      /24",
+    "line      /HS",
+    "close",
+    "line ",
+});
+
+Log runWith(std::string_view tail) {
+  Log log;
+  RecordingConsole console(log);
+  RecordingFile file(log);
+  runBody(tail, console, file);
+  return log;
+}
+
+TEST(Body, ConfirmsEachFloorAfterAllThreeWords) {
+  const struct {
+    std::string_view tail;
+    const char* word101;
+    const char* word103;
+    const char* word121;
+    const char* confirmation;
+  } cases[] = {
+      {"/3", "00 00", "00 00", "00 00", "300 baud minimum"},
+      {"/12", "01 00", "00 00", "00 00", "1200 baud minimum"},
+      {" /24", "01 00", "01 00", "00 00", "2400 baud minimum"},
+      {"/hs", "01 00", "01 00", "01 00", "High Speed only"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_THAT(runWith(c.tail), ElementsAreArray(withBanner({
+                                     "open node.dat",
+                                     "line ",
+                                     "colour 12",
+                                     std::string("write 101 ") + c.word101,
+                                     std::string("write 103 ") + c.word103,
+                                     std::string("write 121 ") + c.word121,
+                                     std::string("line ") + c.confirmation,
+                                     "close",
+                                     "line ",
+                                 })))
+        << c.tail;
+  }
+}
+
+TEST(Body, ListsTheSwitchesAndStillOpensTheFileWithoutASwitch) {
+  for (std::string_view tail : {"", "/96", "/3 ", "X/3"}) {
+    EXPECT_THAT(runWith(tail), ElementsAreArray(kListOfSwitches)) << tail;
+  }
+}
+
+// Runs "/24" with call `failingCall` of the file failing; returns the log and the error.
+std::pair<Log, FatalError> runFailing(int failingCall, FileFailure failure) {
+  Log log;
+  RecordingConsole console(log);
+  RecordingFile file(log, failingCall, failure);
+  try {
+    runBody("/24", console, file);
+  } catch (const FatalError& error) {
+    return {log, error};
+  }
+  ADD_FAILURE() << "no FatalError for failing call " << failingCall;
+  return {log, FatalError{0, FailSite::kOpen}};
+}
+
+TEST(Body, StopsAtTheFailingFileOperation) {
+  const struct {
+    int failingCall;
+    FailSite site;
+    Log log;
+  } cases[] = {
+      {0, FailSite::kOpen, withBanner({"open node.dat FAILS"})},
+      {1, FailSite::kWriteAtLeast1200, withBanner({"open node.dat", "line ", "colour 12",
+                                                   "write 101 01 00 FAILS"})},
+      {2, FailSite::kWriteAtLeast2400, withBanner({"open node.dat", "line ", "colour 12",
+                                                   "write 101 01 00", "write 103 01 00 FAILS"})},
+      {3, FailSite::kWriteHighSpeedOnly,
+       withBanner({"open node.dat", "line ", "colour 12", "write 101 01 00", "write 103 01 00",
+                   "write 121 00 00 FAILS"})},
+      {4, FailSite::kClose,
+       withBanner({"open node.dat", "line ", "colour 12", "write 101 01 00", "write 103 01 00",
+                   "write 121 00 00", "line 2400 baud minimum", "close FAILS"})},
+  };
+  for (const auto& c : cases) {
+    const auto [log, error] = runFailing(c.failingCall, kDiskFull);
+    EXPECT_THAT(log, ElementsAreArray(c.log)) << "failing call " << c.failingCall;
+    EXPECT_EQ(error.code, kDiskFull);
+    EXPECT_EQ(error.site, c.site) << "failing call " << c.failingCall;
+  }
+}
+
+TEST(Body, PassesTheFailureCodeThroughUnchanged) {
+  for (FileFailure failure : {kPathNotFound, kPathFileAccessError, kPermissionDenied}) {
+    EXPECT_EQ(runFailing(0, failure).second.code, failure);
+  }
+  EXPECT_THAT(runFailing(0, kPathNotFound).first, ElementsAreArray(withBanner({"open node.dat FAILS"})));
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#include "tool/node_file.h"
+
+#include <cstdint>
+
+#include "tool/fatal_error.h"
+
+namespace {
+
+void raiseOnFailure(FileFailure failure, FailSite site) {
+  if (failure != kFileOk) throw FatalError{failure, site};
+}
+
+}  // namespace
+
+void openNodeFile(File& file) { raiseOnFailure(file.openForWriting("node.dat"), FailSite::kOpen); }
+
+void writeNodeFlags(File& file, NodeFlags flags) {
+  const struct {
+    std::uint32_t offset;
+    std::int16_t value;
+    FailSite site;
+  } words[] = {
+      {101, flags.atLeast1200, FailSite::kWriteAtLeast1200},
+      {103, flags.atLeast2400, FailSite::kWriteAtLeast2400},
+      {121, flags.highSpeedOnly, FailSite::kWriteHighSpeedOnly},
+  };
+  for (const auto& word : words) {
+    const auto bits = static_cast<std::uint16_t>(word.value);
+    const unsigned char bytes[2] = {static_cast<unsigned char>(bits & 0xFF),
+                                    static_cast<unsigned char>(bits >> 8)};
+    raiseOnFailure(file.writeAt(word.offset, bytes, sizeof bytes), word.site);
+  }
+}
+
+void closeNodeFile(File& file) { raiseOnFailure(file.close(), FailSite::kClose); }

@@ -1,0 +1,16 @@
+// The tool's access to "node.dat": open, the three flag words, close. Nothing is ever read.
+#pragma once
+
+#include "host/file.h"
+#include "tool/switch_table.h"
+
+/// Opens "node.dat" in the current directory for writing, creating it empty when absent.
+/// Raises FatalError when it cannot.
+void openNodeFile(File& file);
+
+/// Writes the three words of `flags` at offsets 101, 103 and 121, in that order, as signed
+/// 16-bit little-endian values. Raises FatalError at the first failing write.
+void writeNodeFlags(File& file, NodeFlags flags);
+
+/// Closes "node.dat". Raises FatalError when the close fails.
+void closeNodeFile(File& file);

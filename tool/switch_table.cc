@@ -1,0 +1,35 @@
+#include "tool/switch_table.h"
+
+namespace {
+
+std::string_view dropLeadingBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
+}
+
+}  // namespace
+
+std::optional<SpeedFloor> recognizeSwitch(std::string_view commandTail) {
+  std::string_view tail = dropLeadingBlanks(commandTail);
+  tail = tail.substr(0, tail.find_first_of(std::string_view("\r\0", 2)));
+
+  std::string_view kept = dropLeadingBlanks(tail.substr(tail.size() > 3 ? tail.size() - 3 : 0));
+  char upper[3];
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    char c = kept[i];
+    upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+
+  std::string_view candidate(upper, kept.size());
+  for (const SwitchRow& row : SwitchTable) {
+    if (candidate == row.switchText) return row.floor;
+  }
+  return std::nullopt;
+}
+
+const SwitchRow& switchRow(SpeedFloor floor) {
+  for (const SwitchRow& row : SwitchTable) {
+    if (row.floor == floor) return row;
+  }
+  return SwitchTable.front();  // unreachable: every floor has its row
+}

@@ -1,0 +1,37 @@
+// The four speed floors, their switches, flags and confirmations, and how a switch is found.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+enum class SpeedFloor { k300Baud, k1200Baud, k2400Baud, kHighSpeedOnly };
+
+// The three flag words that encode a floor in the node file; each is 0 or 1.
+struct NodeFlags {
+  std::int16_t atLeast1200;
+  std::int16_t atLeast2400;
+  std::int16_t highSpeedOnly;
+};
+
+struct SwitchRow {
+  std::string_view switchText;  // as typed, upper case: "/3", "/HS"
+  SpeedFloor floor;
+  NodeFlags flags;
+  std::string_view confirmation;
+};
+
+// The rows in the order they are tested and listed.
+inline constexpr std::array<SwitchRow, 4> SwitchTable = {{
+    {"/3", SpeedFloor::k300Baud, {0, 0, 0}, "300 baud minimum"},
+    {"/12", SpeedFloor::k1200Baud, {1, 0, 0}, "1200 baud minimum"},
+    {"/24", SpeedFloor::k2400Baud, {1, 1, 0}, "2400 baud minimum"},
+    {"/HS", SpeedFloor::kHighSpeedOnly, {1, 1, 1}, "High Speed only"},
+}};
+
+/// The floor whose switch ends the command tail, or nothing when no switch does.
+std::optional<SpeedFloor> recognizeSwitch(std::string_view commandTail);
+
+/// The table row of `floor`.
+const SwitchRow& switchRow(SpeedFloor floor);

@@ -1,0 +1,70 @@
+// A console and a file that record what the code under test does with them, in one log.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/console.h"
+#include "host/file.h"
+
+// One entry a call: "colour 12", "line 2400 baud minimum", "open node.dat", "write 101 01 00".
+using Log = std::vector<std::string>;
+
+class RecordingConsole final : public Console {
+ public:
+  explicit RecordingConsole(Log& log, bool interactive = false)
+      : log_(log), interactive_(interactive) {}
+
+  void setColour(ColourIndex colour) override { log_.push_back("colour " + std::to_string(colour)); }
+  void write(std::string_view text) override { pending_ += text; }
+  void endLine() override {
+    log_.push_back("line " + pending_);
+    pending_.clear();
+  }
+  bool isInteractive() override { return interactive_; }
+  void waitForKey() override {
+    if (!pending_.empty()) log_.push_back("text " + pending_);
+    pending_.clear();
+    log_.push_back("wait for key");
+  }
+  bool finish() override { return true; }
+
+ private:
+  Log& log_;
+  bool interactive_;
+  std::string pending_;
+};
+
+class RecordingFile final : public File {
+ public:
+  // `failingCall` counts the calls from 0; that call answers `failure`.
+  explicit RecordingFile(Log& log, int failingCall = -1, FileFailure failure = kFileOk)
+      : log_(log), failingCall_(failingCall), failure_(failure) {}
+
+  FileFailure openForWriting(const char* name) override {
+    return record(std::string("open ") + name);
+  }
+  FileFailure writeAt(std::uint32_t offset, const void* bytes, std::size_t count) override {
+    std::string entry = "write " + std::to_string(offset);
+    for (std::size_t i = 0; i < count; ++i) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, " %02X", static_cast<const unsigned char*>(bytes)[i]);
+      entry += hex;
+    }
+    return record(entry);
+  }
+  FileFailure close() override { return record("close"); }
+
+ private:
+  FileFailure record(std::string entry) {
+    const bool fails = calls_++ == failingCall_;
+    log_.push_back(fails ? entry + " FAILS" : entry);
+    return fails ? failure_ : kFileOk;
+  }
+
+  Log& log_;
+  int failingCall_;
+  FileFailure failure_;
+  int calls_ = 0;
+};
