@@ -17,13 +17,20 @@ TEST(FatalMessage, NamesEveryCodeOfTheTable) {
     int code;
     std::string_view text;
   } cases[] = {
-      {25, "Device fault"},     {57, "Device I/O error"},
-      {61, "Disk full"},        {67, "Too many files"},
-      {68, "Device unavailable"}, {70, "Permission denied"},
-      {71, "Disk not ready"},   {72, "Disk-media error"},
-      {73, "Advanced feature unavailable"}, {75, "Path/File access error"},
-      {76, "Path not found"},   {0, "Unprintable error"},
-      {53, "Unprintable error"}, {-1, "Unprintable error"},
+      {25, "Device fault"},
+      {57, "Device I/O error"},
+      {61, "Disk full"},
+      {67, "Too many files"},
+      {68, "Device unavailable"},
+      {70, "Permission denied"},
+      {71, "Disk not ready"},
+      {72, "Disk-media error"},
+      {73, "Advanced feature unavailable"},
+      {75, "Path/File access error"},
+      {76, "Path not found"},
+      {0, "Unprintable error"},
+      {53, "Unprintable error"},
+      {-1, "Unprintable error"},
   };
   for (const auto& c : cases) EXPECT_EQ(fatalMessage(c.code), c.text) << c.code;
 }
@@ -66,8 +73,7 @@ TEST(ReportFatal, ReleasesTheFileThenWaitsOnlyAtAnInteractiveConsole) {
     RecordingFile file(log);
     reportFatal(error, console, file);
     EXPECT_THAT(log, ElementsAre("line ", report, "close", "line ",
-                                 "text Hit any key to return to system", "wait for key",
-                                 "line "));
+                                 "text Hit any key to return to system", "wait for key", "line "));
   }
 }
 

@@ -102,10 +102,11 @@ TEST(Body, StopsAtTheFailingFileOperation) {
     Log log;
   } cases[] = {
       {0, FailSite::kOpen, withBanner({"open node.dat FAILS"})},
-      {1, FailSite::kWriteAtLeast1200, withBanner({"open node.dat", "line ", "colour 12",
-                                                   "write 101 01 00 FAILS"})},
-      {2, FailSite::kWriteAtLeast2400, withBanner({"open node.dat", "line ", "colour 12",
-                                                   "write 101 01 00", "write 103 01 00 FAILS"})},
+      {1, FailSite::kWriteAtLeast1200,
+       withBanner({"open node.dat", "line ", "colour 12", "write 101 01 00 FAILS"})},
+      {2, FailSite::kWriteAtLeast2400,
+       withBanner(
+           {"open node.dat", "line ", "colour 12", "write 101 01 00", "write 103 01 00 FAILS"})},
       {3, FailSite::kWriteHighSpeedOnly,
        withBanner({"open node.dat", "line ", "colour 12", "write 101 01 00", "write 103 01 00",
                    "write 121 00 00 FAILS"})},
@@ -125,7 +126,8 @@ TEST(Body, PassesTheFailureCodeThroughUnchanged) {
   for (FileFailure failure : {kPathNotFound, kPathFileAccessError, kPermissionDenied}) {
     EXPECT_EQ(runFailing(0, failure).second.code, failure);
   }
-  EXPECT_THAT(runFailing(0, kPathNotFound).first, ElementsAreArray(withBanner({"open node.dat FAILS"})));
+  EXPECT_THAT(runFailing(0, kPathNotFound).first,
+              ElementsAreArray(withBanner({"open node.dat FAILS"})));
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ TEST_F(NodeFileTest, KeepsTheLengthAndEveryOtherByteOfALongerFile) {
   const struct {
     NodeFlags flags;
     unsigned char w101, w103, w121;
-  } floors[] = {{{0, 0, 0}, 0, 0, 0}, {{1, 0, 0}, 1, 0, 0}, {{1, 1, 0}, 1, 1, 0}, {{1, 1, 1}, 1, 1, 1}};
+  } floors[] = {
+      {{0, 0, 0}, 0, 0, 0}, {{1, 0, 0}, 1, 0, 0}, {{1, 1, 0}, 1, 1, 0}, {{1, 1, 1}, 1, 1, 1}};
   for (const auto& floor : floors) {
     writeFile(patterned(400, 0x80));  // no word starts out as 0 or 1
     setFloor(floor.flags);

@@ -16,7 +16,9 @@ class RecordingConsole final : public Console {
   explicit RecordingConsole(Log& log, bool interactive = false)
       : log_(log), interactive_(interactive) {}
 
-  void setColour(ColourIndex colour) override { log_.push_back("colour " + std::to_string(colour)); }
+  void setColour(ColourIndex colour) override {
+    log_.push_back("colour " + std::to_string(colour));
+  }
   void write(std::string_view text) override { pending_ += text; }
   void endLine() override {
     log_.push_back("line " + pending_);

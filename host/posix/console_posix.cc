@@ -53,9 +53,7 @@ class PosixConsole final : public Console {
     flush();
   }
 
-  bool isInteractive() override {
-    return terminal_ && ::isatty(STDIN_FILENO) == 1;
-  }
+  bool isInteractive() override { return terminal_ && ::isatty(STDIN_FILENO) == 1; }
 
   void waitForKey() override {
     flush();

@@ -6,7 +6,7 @@ namespace {
 
 struct Row {
   int error;
-  FileFailure onOpen;  // the open, which creates the file when absent
+  FileFailure onOpen;   // the open, which creates the file when absent
   FileFailure onWrite;  // a write or the close
 };
 

@@ -1,0 +1,387 @@
+// The built tool end to end: screens, bytes of node.dat, exit statuses and real faults.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tests/child_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+
+const std::string kBanner =
+    "Tovik  - a TriBBS utility\n"
+    "Sets the slowest caller speed this node accepts\n";
+const std::string kListOfSwitches = kBanner +
+                                    "\n"
+                                    "Valid switches are:\n"
+                                    "\n"
+                                    "     /3\n"
+                                    "     /12\n"
+                                    "     /24\n"
+                                    "     /HS\n"
+                                    "\n";
+
+std::string confirmed(const std::string& message) { return kBanner + "\n" + message + "\n\n"; }
+// The screen of a run whose open failed, and of one whose first write failed.
+std::string reported(const std::string& line) { return kBanner + "\n" + line + "\n"; }
+std::string reportedAfterOpen(const std::string& line) { return kBanner + "\n\n" + line + "\n"; }
+
+// node.dat as a fresh run of `switchText` leaves it in an empty directory.
+Bytes freshFile(unsigned char w101, unsigned char w103, unsigned char w121) {
+  Bytes bytes(123, 0);
+  bytes[101] = w101;
+  bytes[103] = w103;
+  bytes[121] = w121;
+  return bytes;
+}
+
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tovik-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(dir_, fs::perms::owner_all, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+
+  Launch launch(std::vector<std::string> args, std::function<void()> inChild = nullptr) const {
+    return Launch{TOVIK_PATH, std::move(args), dir_.string(), std::move(inChild)};
+  }
+  Outcome run(std::vector<std::string> args, std::function<void()> inChild = nullptr) const {
+    return runPiped(launch(std::move(args), std::move(inChild)));
+  }
+
+  fs::path node() const { return dir_ / "node.dat"; }
+  void writeNode(const Bytes& bytes) const {
+    std::ofstream(node(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+  }
+  Bytes readNode() const {
+    std::ifstream in(node(), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ToolTest, RedirectedOutputIsThePlainScreen) {
+  const Bytes old(400, 0xEE);
+  Bytes old12 = old;
+  for (int i : {101, 103, 121}) old12[i] = 0, old12[i + 1] = 0;
+  old12[101] = 1;
+  const struct {
+    std::vector<std::string> args;
+    const Bytes* before;  // nullptr: node.dat is absent
+    std::string screen;
+    Bytes after;
+  } cases[] = {
+      {{}, nullptr, kListOfSwitches, {}},
+      {{"/96"}, &old, kListOfSwitches, old},
+      {{"/3 "}, &old, kListOfSwitches, old},
+      {{"/3"}, nullptr, confirmed("300 baud minimum"), freshFile(0, 0, 0)},
+      {{"/12"}, &old, confirmed("1200 baud minimum"), old12},
+      {{"/24"}, nullptr, confirmed("2400 baud minimum"), freshFile(1, 1, 0)},
+      {{"/hs"}, nullptr, confirmed("High Speed only"), freshFile(1, 1, 1)},
+      {{"/12", "/3"}, nullptr, confirmed("300 baud minimum"), freshFile(0, 0, 0)},
+      {{"X/HS"}, nullptr, confirmed("High Speed only"), freshFile(1, 1, 1)},
+  };
+  for (const auto& c : cases) {
+    const std::string name = ::testing::PrintToString(c.args);
+    fs::remove(node());
+    if (c.before) writeNode(*c.before);
+    const Outcome outcome = run(c.args);
+    EXPECT_EQ(outcome.out, c.screen) << name;
+    EXPECT_EQ(outcome.err, "") << name;
+    EXPECT_EQ(outcome.status, 0) << name;
+    ASSERT_TRUE(fs::exists(node())) << name;
+    EXPECT_EQ(readNode(), c.after) << name;
+  }
+}
+
+TEST_F(ToolTest, ATerminalShowsTheColoursAndGetsItsColourBack) {
+  const struct {
+    std::vector<std::string> args;
+    std::string screen;
+  } cases[] = {
+      {{"/24"},
+       "\033[97mTovik  - a TriBBS utility\r\n"
+       "\033[96mSets the slowest caller speed this node accepts\r\n"
+       "\r\n"
+       "\033[91m2400 baud minimum\r\n"
+       "\r\n"
+       "\033[39m"},
+      {{},
+       "\033[97mTovik  - a TriBBS utility\r\n"
+       "\033[96mSets the slowest caller speed this node accepts\r\n"
+       "\r\n"
+       "\033[91mValid switches are:\r\n"
+       "\r\n"
+       "\033[93m     /3\r\n"
+       "     /12\r\n"
+       "     /24\r\n"
+       "     /HS\r\n"
+       "\r\n"
+       "\033[39m"},
+  };
+  for (const auto& c : cases) {
+    TerminalRun terminal(launch(c.args));
+    ASSERT_TRUE(terminal.endsWithin(10));
+    EXPECT_EQ(terminal.outcome().out, c.screen);
+    EXPECT_EQ(terminal.outcome().status, 0);
+  }
+}
+
+TEST_F(ToolTest, AFailureOnATerminalWithRedirectedInputDoesNotWait) {
+  fs::create_directory(node());
+  TerminalRun terminal(launch({"/HS"}, [] {
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+  }));
+  ASSERT_TRUE(terminal.endsWithin(10));
+  EXPECT_EQ(terminal.outcome().out,
+            "\033[97mTovik  - a TriBBS utility\r\n"
+            "\033[96mSets the slowest caller speed this node accepts\r\n"
+            "\r\n"
+            "Path/File access error in module TOVIK    at address 0001:0000\r\n"
+            "\033[39m");
+  EXPECT_EQ(terminal.outcome().status, 1);
+}
+
+class KeyWaitTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    fs::create_directory(node());  // the open fails, so the report waits for a key
+  }
+  static constexpr char kPrompt[] = "Hit any key to return to system";
+  static constexpr unsigned kCookedModes = ECHO | ICANON | ISIG;
+};
+
+TEST_F(KeyWaitTest, DiscardsKeysTypedAheadAndEndsOnTheNextKey) {
+  TerminalRun terminal(launch({"/24"}));
+  terminal.type("a");  // typed before the prompt
+  ASSERT_TRUE(terminal.waitFor(kPrompt, 10)) << terminal.outcome().out;
+  terminal.type("b");  // typed during the pause after it
+  EXPECT_FALSE(terminal.endsWithin(1.5)) << "a key typed ahead ended the wait";
+  terminal.type("c");
+  ASSERT_TRUE(terminal.endsWithin(5));
+
+  EXPECT_EQ(terminal.outcome().status, 1);
+  const std::string& screen = terminal.outcome().out;
+  // Nothing typed shows after the prompt: the terminal echoes only the key typed ahead.
+  EXPECT_THAT(screen, EndsWith("\r\n\r\nPath/File access error in module TOVIK    at address "
+                               "0001:0000\r\n\r\nHit any key to return to system\r\n\033[39m"));
+  EXPECT_EQ(terminal.localModes() & kCookedModes, kCookedModes);
+}
+
+TEST_F(KeyWaitTest, ControlCIsAKeyAndArrowKeysLeaveNothingBehind) {
+  for (const std::string key : {"\003", "\033[A"}) {
+    TerminalRun terminal(launch({"/24"}));
+    ASSERT_TRUE(terminal.waitFor(kPrompt, 10));
+    usleep(1200 * 1000);  // past the pause
+    terminal.type(key);
+    ASSERT_TRUE(terminal.endsWithin(5));
+    EXPECT_EQ(terminal.outcome().status, 1);
+    EXPECT_EQ(terminal.localModes() & kCookedModes, kCookedModes);
+    EXPECT_EQ(terminal.pendingInput(), 0) << "left for the shell: " << key.substr(1);
+  }
+}
+
+TEST_F(KeyWaitTest, RestoresTheTerminalWhenASignalEndsTheWait) {
+  for (int signal : {SIGHUP, SIGTERM, SIGINT}) {
+    TerminalRun terminal(launch({"/24"}));
+    ASSERT_TRUE(terminal.waitFor(kPrompt, 10));
+    usleep(100 * 1000);
+    terminal.send(signal);
+    ASSERT_TRUE(terminal.endsWithin(5)) << strsignal(signal);
+    EXPECT_EQ(terminal.outcome().signal, signal);
+    EXPECT_EQ(terminal.localModes() & kCookedModes, kCookedModes) << strsignal(signal);
+    EXPECT_THAT(terminal.outcome().out, HasSubstr("\033[39m")) << strsignal(signal);
+  }
+}
+
+// What the machine lets a test do that needs privileges.
+bool runsAsRoot() { return geteuid() == 0; }
+
+std::string mountNamespaceProblem() {
+  if (!runsAsRoot()) return "needs root for a private mount namespace";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    char dir[] = "/tmp/tovik-probe-XXXXXX";
+    const bool ok = mkdtemp(dir) && unshare(CLONE_NEWNS) == 0 &&
+                    mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                    mount("tovik", dir, "tmpfs", 0, "size=4k") == 0;
+    umount(dir);
+    rmdir(dir);
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0
+             ? ""
+             : "this machine refuses a private mount namespace with a tmpfs";
+}
+
+// In the child: the working directory becomes a tiny tmpfs of its own, which `prepare` fills.
+std::function<void()> onTinyFileSystem(std::string options, std::function<void()> prepare) {
+  return [options, prepare] {
+    const std::string here = fs::current_path();
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tovik", here.c_str(), "tmpfs", 0, options.c_str()) != 0 ||
+        chdir(here.c_str()) != 0) {
+      _exit(126);
+    }
+    prepare();
+  };
+}
+
+void fillDisk() {
+  const int fd = open("filler", O_WRONLY | O_CREAT, 0644);
+  const std::string page(4096, 'x');
+  while (write(fd, page.data(), page.size()) > 0) {
+  }
+  close(fd);
+}
+
+struct Fault {
+  std::string name;
+  std::string skipReason;  // not empty: the machine cannot set up this fault
+  std::function<void(const fs::path& dir)> prepare;  // before the run, in the test
+  std::function<void()> inChild;
+  std::string screen;
+};
+
+TEST_F(ToolTest, RealFaultsEndWithTheReportAndStatusOne) {
+  const std::string namespaceProblem = mountNamespaceProblem();
+  const std::vector<Fault> faults = {
+      {"a directory named node.dat", "",
+       [](const fs::path& dir) { fs::create_directory(dir / "node.dat"); }, nullptr,
+       reported("Path/File access error in module TOVIK    at address 0001:0000")},
+      {"a removed working directory", "", nullptr,
+       [] {
+         const fs::path here = fs::current_path();
+         fs::create_directory(here / "gone");
+         if (chdir("gone") != 0 || rmdir((here / "gone").c_str()) != 0) _exit(126);
+       },
+       reported("Path not found in module TOVIK    at address 0001:0000")},
+      {"a FIFO named node.dat", "",
+       [](const fs::path& dir) { mkfifo((dir / "node.dat").c_str(), 0644); }, nullptr,
+       reported("Device unavailable in module TOVIK    at address 0001:0000")},
+      {"a write-protected file system", namespaceProblem, nullptr,
+       onTinyFileSystem("size=64k",
+                        [] {
+                          close(open("node.dat", O_WRONLY | O_CREAT, 0644));
+                          if (mount(nullptr, ".", nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                            _exit(126);
+                        }),
+       reported("Permission denied in module TOVIK    at address 0001:0000")},
+      {"a file system with no inode left", namespaceProblem, nullptr,
+       onTinyFileSystem("size=64k,nr_inodes=1", [] {}),
+       reported("Too many files in module TOVIK    at address 0001:0000")},
+      {"a full file system", namespaceProblem, nullptr,
+       onTinyFileSystem("size=4k",
+                        [] {
+                          close(open("node.dat", O_WRONLY | O_CREAT, 0644));
+                          fillDisk();
+                        }),
+       reportedAfterOpen("Disk full in module TOVIK    at address 0001:0065")},
+  };
+  for (const Fault& fault : faults) {
+    if (!fault.skipReason.empty()) {
+      std::printf("[  SKIPPED ] %s: %s\n", fault.name.c_str(), fault.skipReason.c_str());
+      continue;
+    }
+    fs::remove_all(node());
+    if (fault.prepare) fault.prepare(dir_);
+    const Outcome outcome = run({"/HS"}, fault.inChild);
+    EXPECT_FALSE(outcome.timedOut) << fault.name;
+    EXPECT_EQ(outcome.out, fault.screen) << fault.name;
+    EXPECT_EQ(outcome.status, 1) << fault.name;
+  }
+  if (!namespaceProblem.empty()) GTEST_SKIP() << "file system faults: " << namespaceProblem;
+}
+
+TEST_F(ToolTest, AReadOnlyNodeFileIsRefusedAndKept) {
+  const Bytes old(200, 0x55);
+  writeNode(old);
+  fs::permissions(node(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  std::function<void()> asUser;
+  std::string program = TOVIK_PATH;
+  if (runsAsRoot()) {
+    // Root may write any file: run as nobody, from a copy that nobody can reach.
+    fs::permissions(dir_, fs::perms::all);
+    fs::copy_file(TOVIK_PATH, dir_ / "tovik");
+    program = (dir_ / "tovik").string();
+    asUser = [] {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
+    };
+  }
+  const Outcome outcome = runPiped(Launch{program, {"/HS"}, dir_.string(), asUser});
+  EXPECT_EQ(outcome.out,
+            reported("Path/File access error in module TOVIK    at address 0001:0000"));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(readNode(), old);
+}
+
+TEST_F(ToolTest, ABrokenConsoleNeverCostsTheFlags) {
+  const struct {
+    std::string name;
+    std::function<void()> inChild;
+    std::string error;  // what standard error says, when it can
+  } cases[] = {
+      {"closed standard output", [] { close(1); }, "Bad file descriptor"},
+      {"all three streams closed", [] { close(0), close(1), close(2); }, ""},
+      {"standard output on a full device",
+       [] {
+         const int full = open("/dev/full", O_WRONLY);
+         dup2(full, 1);
+         close(full);
+       },
+       "No space left on device"},
+      {"a reader that has gone away",
+       [] {
+         int ends[2];
+         if (pipe(ends) != 0) _exit(126);
+         close(ends[0]);
+         dup2(ends[1], 1);
+         close(ends[1]);
+       },
+       "Broken pipe"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [flag, bytes] :
+         {std::pair{"/HS", freshFile(1, 1, 1)}, std::pair{"/3", freshFile(0, 0, 0)}}) {
+      fs::remove(node());
+      const Outcome outcome = run({flag}, c.inChild);
+      EXPECT_EQ(readNode(), bytes) << c.name << " " << flag;
+      EXPECT_EQ(outcome.status, 1) << c.name << " " << flag;
+      if (!c.error.empty()) {
+        EXPECT_EQ(outcome.err, "tovik: cannot write to standard output: " + c.error + "\n")
+            << c.name;
+      }
+    }
+  }
+}
+
+}  // namespace
