@@ -74,7 +74,7 @@ class PosixConsole final : public Console {
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
 
-    const timespec pause = {0, 500 * 1000 * 1000};
+    const timespec pause = {0, 500L * 1000 * 1000};  // half a second
     ::nanosleep(&pause, nullptr);
     ::tcflush(STDIN_FILENO, TCIFLUSH);
     char key;
@@ -130,7 +130,7 @@ class PosixConsole final : public Console {
   bool coloured_ = false;
   int error_ = 0;
   std::size_t used_ = 0;
-  char buffer_[256];
+  char buffer_[256] = {};
 };
 
 }  // namespace
