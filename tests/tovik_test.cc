@@ -359,6 +359,14 @@ TEST_F(ToolTest, ABrokenConsoleNeverCostsTheFlags) {
          close(full);
        },
        "No space left on device"},
+      {"standard output full and standard error closed",
+       [] {
+         const int full = open("/dev/full", O_WRONLY);
+         dup2(full, 1);
+         close(full);
+         close(2);
+       },
+       ""},
       {"a reader that has gone away",
        [] {
          int ends[2];
