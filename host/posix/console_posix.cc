@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "host/console.h"
+#include "host/output_buffer.h"
 #include "host/posix/sgr.h"
 
 namespace {
@@ -29,6 +30,17 @@ void restoreAndDie(int signal) {
 
 constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
+std::size_t sendToStandardOutput(const char* bytes, std::size_t count, int& error) {
+  ssize_t written;
+  while ((written = ::write(STDOUT_FILENO, bytes, count)) < 0 && errno == EINTR) {
+  }
+  if (written <= 0) {
+    error = written < 0 ? errno : EIO;
+    return 0;
+  }
+  return static_cast<std::size_t>(written);
+}
+
 class PosixConsole final : public Console {
  public:
   PosixConsole() {
@@ -42,21 +54,21 @@ class PosixConsole final : public Console {
     const int sgr = sgrForeground(colour);
     const char escape[] = {'\033', '[', static_cast<char>('0' + sgr / 10),
                            static_cast<char>('0' + sgr % 10), 'm'};
-    append(escape, sizeof escape);
+    out_.append(escape, sizeof escape);
     coloured_ = true;
   }
 
-  void write(std::string_view text) override { append(text.data(), text.size()); }
+  void write(std::string_view text) override { out_.append(text.data(), text.size()); }
 
   void endLine() override {
-    append("\n", 1);
-    flush();
+    out_.append("\n", 1);
+    out_.flush();
   }
 
   bool isInteractive() override { return terminal_ && ::isatty(STDIN_FILENO) == 1; }
 
   void waitForKey() override {
-    flush();
+    out_.flush();
     if (::tcgetattr(STDIN_FILENO, &gSavedModes) != 0) return;
     gResetColourOnSignal = coloured_;
     struct sigaction ending = {};
@@ -89,48 +101,19 @@ class PosixConsole final : public Console {
   }
 
   bool finish() override {
-    if (coloured_) append(kResetForeground, sizeof kResetForeground - 1);
-    flush();
-    if (error_ != 0) {
-      std::fprintf(stderr, "tovik: cannot write to standard output: %s\n", std::strerror(error_));
+    if (coloured_) out_.append(kResetForeground, sizeof kResetForeground - 1);
+    out_.flush();
+    if (out_.error() != 0) {
+      std::fprintf(stderr, "tovik: cannot write to standard output: %s\n",
+                   std::strerror(out_.error()));
     }
-    return error_ == 0;
+    return out_.error() == 0;
   }
 
  private:
-  void append(const char* bytes, std::size_t count) {
-    if (used_ + count > sizeof buffer_) flush();
-    if (count > sizeof buffer_) {
-      send(bytes, count);
-      return;
-    }
-    std::memcpy(buffer_ + used_, bytes, count);
-    used_ += count;
-  }
-
-  void flush() {
-    send(buffer_, used_);
-    used_ = 0;
-  }
-
-  // Writes everything, or remembers the first failure and drops all output after it.
-  void send(const char* bytes, std::size_t count) {
-    while (count > 0 && error_ == 0) {
-      const ssize_t written = ::write(STDOUT_FILENO, bytes, count);
-      if (written < 0) {
-        if (errno != EINTR) error_ = errno;
-        continue;
-      }
-      bytes += written;
-      count -= static_cast<std::size_t>(written);
-    }
-  }
-
   bool terminal_ = false;
   bool coloured_ = false;
-  int error_ = 0;
-  std::size_t used_ = 0;
-  char buffer_[256] = {};
+  OutputBuffer out_{sendToStandardOutput};
 };
 
 }  // namespace

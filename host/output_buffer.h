@@ -1,0 +1,29 @@
+// Text on its way to standard output, sent in whole lines.
+#pragma once
+
+#include <cstddef>
+
+class OutputBuffer {
+ public:
+  // Writes some of `count` bytes and answers how many; 0 with `error` set when it cannot.
+  using SendSome = std::size_t (*)(const char* bytes, std::size_t count, int& error);
+
+  explicit OutputBuffer(SendSome sendSome) : sendSome_(sendSome) {}
+
+  /// Adds `count` bytes, sending what was held first when they would not fit.
+  void append(const char* bytes, std::size_t count);
+
+  /// Sends everything held; after the first failure, everything is dropped.
+  void flush();
+
+  /// The first failure's error code, or 0.
+  int error() const { return error_; }
+
+ private:
+  void send(const char* bytes, std::size_t count);
+
+  SendSome sendSome_;
+  int error_ = 0;
+  std::size_t used_ = 0;
+  char bytes_[256] = {};
+};

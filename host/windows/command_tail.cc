@@ -1,0 +1,13 @@
+#include "host/windows/command_tail.h"
+
+std::string_view tailAfterProgramName(std::string_view commandLine) {
+  std::size_t end;
+  if (!commandLine.empty() && commandLine.front() == '"') {
+    end = commandLine.find('"', 1);
+    end = end == std::string_view::npos ? commandLine.size() : end + 1;
+  } else {
+    end = commandLine.find_first_of(" \t");
+    if (end == std::string_view::npos) end = commandLine.size();
+  }
+  return commandLine.substr(end);
+}

@@ -1,0 +1,112 @@
+// The console on Windows: console attributes for colour, the console input API for the key wait.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/console.h"
+#include "host/output_buffer.h"
+#include "host/windows/console_attribute.h"
+
+namespace {
+
+// What closing the console window during the key wait must put back.
+HANDLE gOutput = nullptr;
+HANDLE gInput = nullptr;
+WORD gAttributes = 0;
+DWORD gInputMode = 0;
+bool gRestoreInput = false;
+
+BOOL WINAPI restoreOnClose(DWORD) {
+  SetConsoleTextAttribute(gOutput, gAttributes);
+  if (gRestoreInput) SetConsoleMode(gInput, gInputMode);
+  return FALSE;  // and let the process end as it would
+}
+
+std::size_t sendToStandardOutput(const char* bytes, std::size_t count, int& error) {
+  DWORD written = 0;
+  if (!WriteFile(gOutput, bytes, static_cast<DWORD>(count), &written, nullptr) || written == 0) {
+    const DWORD failure = GetLastError();
+    error = static_cast<int>(failure != 0 ? failure : ERROR_WRITE_FAULT);
+    return 0;
+  }
+  return written;
+}
+
+class WindowsConsole final : public Console {
+ public:
+  WindowsConsole() {
+    gOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    console_ = GetConsoleScreenBufferInfo(gOutput, &info) != 0;
+    if (console_) gAttributes = info.wAttributes;
+  }
+
+  void setColour(ColourIndex colour) override {
+    if (!console_) return;
+    out_.flush();  // the colour applies from here on, not to text still buffered
+    SetConsoleTextAttribute(gOutput, withForeground(gAttributes, colour));
+    coloured_ = true;
+  }
+
+  void write(std::string_view text) override { out_.append(text.data(), text.size()); }
+
+  void endLine() override {
+    out_.append("\r\n", 2);
+    out_.flush();
+  }
+
+  bool isInteractive() override {
+    DWORD mode;
+    return console_ && GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+  }
+
+  void waitForKey() override {
+    out_.flush();
+    gInput = GetStdHandle(STD_INPUT_HANDLE);
+    if (!GetConsoleMode(gInput, &gInputMode)) return;
+    gRestoreInput = true;
+    SetConsoleCtrlHandler(restoreOnClose, TRUE);
+    // Raw keys: no line editing, no echo, and Ctrl-C is a key like any other.
+    SetConsoleMode(gInput, gInputMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                                            ENABLE_PROCESSED_INPUT));
+    Sleep(500);
+    FlushConsoleInputBuffer(gInput);
+    INPUT_RECORD record;
+    DWORD count = 0;
+    while (ReadConsoleInputA(gInput, &record, 1, &count) && count == 1) {
+      if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+    }
+    FlushConsoleInputBuffer(gInput);
+    SetConsoleMode(gInput, gInputMode);
+    gRestoreInput = false;
+    SetConsoleCtrlHandler(restoreOnClose, FALSE);
+  }
+
+  bool finish() override {
+    out_.flush();
+    if (coloured_) SetConsoleTextAttribute(gOutput, gAttributes);
+    if (out_.error() != 0) {
+      char reason[256] = "";
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(out_.error()), 0, reason, sizeof reason, nullptr);
+      std::size_t length = std::strlen(reason);
+      while (length > 0 && (reason[length - 1] == '\r' || reason[length - 1] == '\n')) --length;
+      std::fprintf(stderr, "tovik: cannot write to standard output: %.*s\n",
+                   static_cast<int>(length), reason);
+    }
+    return out_.error() == 0;
+  }
+
+ private:
+  bool console_ = false;
+  bool coloured_ = false;
+  OutputBuffer out_{sendToStandardOutput};
+};
+
+}  // namespace
+
+Console& systemConsole() {
+  static WindowsConsole console;
+  return console;
+}
