@@ -1,6 +1,8 @@
 // tovik.exe end to end under wine: screens, bytes of node.dat, exit statuses and faults.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -54,9 +56,9 @@ class WineTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  Outcome run(std::vector<std::string> args) const {
+  Outcome run(std::vector<std::string> args, std::function<void()> inChild = nullptr) const {
     args.insert(args.begin(), TOVIK_EXE);
-    return runPiped(Launch{WINE_PATH, args, dir_.string(), nullptr});
+    return runPiped(Launch{WINE_PATH, args, dir_.string(), std::move(inChild)});
   }
   fs::path node() const { return dir_ / "node.dat"; }
   void writeNode(const Bytes& bytes) const {
@@ -118,6 +120,29 @@ TEST_F(WineTest, ANodeFileHeldWithoutSharingIsPermissionDenied) {
   EXPECT_EQ(outcome.out, reported("Permission denied in module TOVIK    at address 0001:0000"));
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(readNode(), Bytes());  // the holder created it; tovik wrote nothing
+}
+
+TEST_F(WineTest, ABrokenConsoleNeverCostsTheFlags) {
+  const struct {
+    std::string name;
+    std::function<void()> inChild;
+  } cases[] = {
+      {"closed standard output", [] { close(1); }},
+      {"standard output on a full device",
+       [] {
+         const int full = open("/dev/full", O_WRONLY);
+         dup2(full, 1);
+         close(full);
+       }},
+  };
+  for (const auto& c : cases) {
+    fs::remove(node());
+    const Outcome outcome = run({"/HS"}, c.inChild);
+    EXPECT_EQ(readNode(), freshFile(1, 1, 1)) << c.name;
+    EXPECT_EQ(outcome.status, 1) << c.name;
+    EXPECT_NE(outcome.err.find("tovik: cannot write to standard output: "), std::string::npos)
+        << c.name << ": " << outcome.err;
+  }
 }
 
 }  // namespace
