@@ -12,76 +12,26 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "tests/child_process.h"
+#include "tests/node_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
-const std::string kBanner =
-    "Tovik  - a TriBBS utility\n"
-    "Sets the slowest caller speed this node accepts\n";
-const std::string kListOfSwitches = kBanner +
-                                    "\n"
-                                    "Valid switches are:\n"
-                                    "\n"
-                                    "     /3\n"
-                                    "     /12\n"
-                                    "     /24\n"
-                                    "     /HS\n"
-                                    "\n";
+const Screens kScreens("\n");
 
-std::string confirmed(const std::string& message) { return kBanner + "\n" + message + "\n\n"; }
-// The screen of a run whose open failed, and of one whose first write failed.
-std::string reported(const std::string& line) { return kBanner + "\n" + line + "\n"; }
-std::string reportedAfterOpen(const std::string& line) { return kBanner + "\n\n" + line + "\n"; }
-
-// node.dat as a fresh run of `switchText` leaves it in an empty directory.
-Bytes freshFile(unsigned char w101, unsigned char w103, unsigned char w121) {
-  Bytes bytes(123, 0);
-  bytes[101] = w101;
-  bytes[103] = w103;
-  bytes[121] = w121;
-  return bytes;
-}
-
-class ToolTest : public ::testing::Test {
+class ToolTest : public NodeDirectoryTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tovik-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(dir_, fs::perms::owner_all, ignored);
-    fs::remove_all(dir_, ignored);
-  }
-
   Launch launch(std::vector<std::string> args, std::function<void()> inChild = nullptr) const {
     return Launch{TOVIK_PATH, std::move(args), dir_.string(), std::move(inChild)};
   }
   Outcome run(std::vector<std::string> args, std::function<void()> inChild = nullptr) const {
     return runPiped(launch(std::move(args), std::move(inChild)));
   }
-
-  fs::path node() const { return dir_ / "node.dat"; }
-  void writeNode(const Bytes& bytes) const {
-    std::ofstream(node(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-  }
-  Bytes readNode() const {
-    std::ifstream in(node(), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
-
-  fs::path dir_;
 };
 
 TEST_F(ToolTest, RedirectedOutputIsThePlainScreen) {
@@ -95,15 +45,15 @@ TEST_F(ToolTest, RedirectedOutputIsThePlainScreen) {
     std::string screen;
     Bytes after;
   } cases[] = {
-      {{}, nullptr, kListOfSwitches, {}},
-      {{"/96"}, &old, kListOfSwitches, old},
-      {{"/3 "}, &old, kListOfSwitches, old},
-      {{"/3"}, nullptr, confirmed("300 baud minimum"), freshFile(0, 0, 0)},
-      {{"/12"}, &old, confirmed("1200 baud minimum"), old12},
-      {{"/24"}, nullptr, confirmed("2400 baud minimum"), freshFile(1, 1, 0)},
-      {{"/hs"}, nullptr, confirmed("High Speed only"), freshFile(1, 1, 1)},
-      {{"/12", "/3"}, nullptr, confirmed("300 baud minimum"), freshFile(0, 0, 0)},
-      {{"X/HS"}, nullptr, confirmed("High Speed only"), freshFile(1, 1, 1)},
+      {{}, nullptr, kScreens.listOfSwitches(), {}},
+      {{"/96"}, &old, kScreens.listOfSwitches(), old},
+      {{"/3 "}, &old, kScreens.listOfSwitches(), old},
+      {{"/3"}, nullptr, kScreens.confirmed("300 baud minimum"), freshNodeFile(0, 0, 0)},
+      {{"/12"}, &old, kScreens.confirmed("1200 baud minimum"), old12},
+      {{"/24"}, nullptr, kScreens.confirmed("2400 baud minimum"), freshNodeFile(1, 1, 0)},
+      {{"/hs"}, nullptr, kScreens.confirmed("High Speed only"), freshNodeFile(1, 1, 1)},
+      {{"/12", "/3"}, nullptr, kScreens.confirmed("300 baud minimum"), freshNodeFile(0, 0, 0)},
+      {{"X/HS"}, nullptr, kScreens.confirmed("High Speed only"), freshNodeFile(1, 1, 1)},
   };
   for (const auto& c : cases) {
     const std::string name = ::testing::PrintToString(c.args);
@@ -277,17 +227,17 @@ TEST_F(ToolTest, RealFaultsEndWithTheReportAndStatusOne) {
   const std::vector<Fault> faults = {
       {"a directory named node.dat", "",
        [](const fs::path& dir) { fs::create_directory(dir / "node.dat"); }, nullptr,
-       reported("Path/File access error in module TOVIK    at address 0001:0000")},
+       kScreens.reported("Path/File access error in module TOVIK    at address 0001:0000")},
       {"a removed working directory", "", nullptr,
        [] {
          const fs::path here = fs::current_path();
          fs::create_directory(here / "gone");
          if (chdir("gone") != 0 || rmdir((here / "gone").c_str()) != 0) _exit(126);
        },
-       reported("Path not found in module TOVIK    at address 0001:0000")},
+       kScreens.reported("Path not found in module TOVIK    at address 0001:0000")},
       {"a FIFO named node.dat", "",
        [](const fs::path& dir) { mkfifo((dir / "node.dat").c_str(), 0644); }, nullptr,
-       reported("Device unavailable in module TOVIK    at address 0001:0000")},
+       kScreens.reported("Device unavailable in module TOVIK    at address 0001:0000")},
       {"a write-protected file system", namespaceProblem, nullptr,
        onTinyFileSystem("size=64k",
                         [] {
@@ -295,17 +245,17 @@ TEST_F(ToolTest, RealFaultsEndWithTheReportAndStatusOne) {
                           if (mount(nullptr, ".", nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
                             _exit(126);
                         }),
-       reported("Permission denied in module TOVIK    at address 0001:0000")},
+       kScreens.reported("Permission denied in module TOVIK    at address 0001:0000")},
       {"a file system with no inode left", namespaceProblem, nullptr,
        onTinyFileSystem("size=64k,nr_inodes=1", [] {}),
-       reported("Too many files in module TOVIK    at address 0001:0000")},
+       kScreens.reported("Too many files in module TOVIK    at address 0001:0000")},
       {"a full file system", namespaceProblem, nullptr,
        onTinyFileSystem("size=4k",
                         [] {
                           close(open("node.dat", O_WRONLY | O_CREAT, 0644));
                           fillDisk();
                         }),
-       reportedAfterOpen("Disk full in module TOVIK    at address 0001:0065")},
+       kScreens.reportedAfterOpen("Disk full in module TOVIK    at address 0001:0065")},
   };
   for (const Fault& fault : faults) {
     if (!fault.skipReason.empty()) {
@@ -339,7 +289,7 @@ TEST_F(ToolTest, AReadOnlyNodeFileIsRefusedAndKept) {
   }
   const Outcome outcome = runPiped(Launch{program, {"/HS"}, dir_.string(), asUser});
   EXPECT_EQ(outcome.out,
-            reported("Path/File access error in module TOVIK    at address 0001:0000"));
+            kScreens.reported("Path/File access error in module TOVIK    at address 0001:0000"));
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(readNode(), old);
 }
@@ -379,7 +329,7 @@ TEST_F(ToolTest, ABrokenConsoleNeverCostsTheFlags) {
   };
   for (const auto& c : cases) {
     for (const auto& [flag, bytes] :
-         {std::pair{"/HS", freshFile(1, 1, 1)}, std::pair{"/3", freshFile(0, 0, 0)}}) {
+         {std::pair{"/HS", freshNodeFile(1, 1, 1)}, std::pair{"/3", freshNodeFile(0, 0, 0)}}) {
       fs::remove(node());
       const Outcome outcome = run({flag}, c.inChild);
       EXPECT_EQ(readNode(), bytes) << c.name << " " << flag;

@@ -5,40 +5,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
+#include "tests/node_fixture.h"
 #include "tool/fatal_error.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-class NodeFileTest : public ::testing::Test {
+// Runs each test inside its own node directory, as the tool runs.
+class NodeFileTest : public NodeDirectoryTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tovik-node-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    NodeDirectoryTest::SetUp();
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
   }
   void TearDown() override {
     std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
+    NodeDirectoryTest::TearDown();
   }
 
-  static void writeFile(const Bytes& bytes) {
-    std::ofstream("node.dat", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-  }
-  static Bytes readFile() {
-    std::ifstream in("node.dat", std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
   // A file of `size` bytes, each holding the low byte of its offset plus `salt`.
   static Bytes patterned(std::size_t size, int salt = 0) {
     Bytes bytes(size);
@@ -56,14 +42,12 @@ class NodeFileTest : public ::testing::Test {
     bytes[offset + 1] = 0;
   }
 
-  std::filesystem::path dir_, previous_;
+  std::filesystem::path previous_;
 };
 
 TEST_F(NodeFileTest, CreatesAMissingFileAndWritesOnlyTheThreeWords) {
   setFloor({1, 1, 1});
-  Bytes expected(123, 0);
-  for (std::size_t offset : {101, 103, 121}) putWord(expected, offset, 1);
-  EXPECT_EQ(readFile(), expected);
+  EXPECT_EQ(readNode(), freshNodeFile(1, 1, 1));
 }
 
 TEST_F(NodeFileTest, OpenAndCloseAloneLeaveAnEmptyFileOrTheOldContents) {
@@ -71,12 +55,12 @@ TEST_F(NodeFileTest, OpenAndCloseAloneLeaveAnEmptyFileOrTheOldContents) {
   openNodeFile(file);
   closeNodeFile(file);
   EXPECT_TRUE(std::filesystem::exists("node.dat"));
-  EXPECT_EQ(readFile(), Bytes());
+  EXPECT_EQ(readNode(), Bytes());
 
-  writeFile(patterned(300));
+  writeNode(patterned(300));
   openNodeFile(file);
   closeNodeFile(file);
-  EXPECT_EQ(readFile(), patterned(300));
+  EXPECT_EQ(readNode(), patterned(300));
 }
 
 TEST_F(NodeFileTest, KeepsTheLengthAndEveryOtherByteOfALongerFile) {
@@ -86,29 +70,29 @@ TEST_F(NodeFileTest, KeepsTheLengthAndEveryOtherByteOfALongerFile) {
   } floors[] = {
       {{0, 0, 0}, 0, 0, 0}, {{1, 0, 0}, 1, 0, 0}, {{1, 1, 0}, 1, 1, 0}, {{1, 1, 1}, 1, 1, 1}};
   for (const auto& floor : floors) {
-    writeFile(patterned(400, 0x80));  // no word starts out as 0 or 1
+    writeNode(patterned(400, 0x80));  // no word starts out as 0 or 1
     setFloor(floor.flags);
     Bytes expected = patterned(400, 0x80);
     putWord(expected, 101, floor.w101);
     putWord(expected, 103, floor.w103);
     putWord(expected, 121, floor.w121);
-    EXPECT_EQ(readFile(), expected) << int(floor.w101) << int(floor.w103) << int(floor.w121);
+    EXPECT_EQ(readNode(), expected) << int(floor.w101) << int(floor.w103) << int(floor.w121);
   }
 }
 
 TEST_F(NodeFileTest, GrowsAShortFileWithZeros) {
-  writeFile(patterned(102, 1));
+  writeNode(patterned(102, 1));
   setFloor({1, 1, 0});
   Bytes expected = patterned(102, 1);
   expected.resize(123, 0);
   putWord(expected, 101, 1);
   putWord(expected, 103, 1);
-  EXPECT_EQ(readFile(), expected);
+  EXPECT_EQ(readNode(), expected);
 }
 
 TEST_F(NodeFileTest, WritesLittleEndianSignedWords) {
   setFloor({-2, 0x1234, 0x7F00});
-  const Bytes bytes = readFile();
+  const Bytes bytes = readNode();
   ASSERT_EQ(bytes.size(), 123u);
   EXPECT_EQ(bytes[101], 0xFE);
   EXPECT_EQ(bytes[102], 0xFF);

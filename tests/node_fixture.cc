@@ -1,0 +1,61 @@
+#include "tests/node_fixture.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+Bytes freshNodeFile(unsigned char word101, unsigned char word103, unsigned char word121) {
+  Bytes bytes(123, 0);
+  bytes[101] = word101;
+  bytes[103] = word103;
+  bytes[121] = word121;
+  return bytes;
+}
+
+Screens::Screens(std::string lineEnd)
+    : end_(std::move(lineEnd)),
+      banner_("Tovik  - a TriBBS utility" + end_ +
+              "Sets the slowest caller speed this node accepts" + end_) {}
+
+std::string Screens::listOfSwitches() const {
+  std::string screen = banner_ + end_ + "Valid switches are:" + end_ + end_;
+  for (const char* name : {"/3", "/12", "/24", "/HS"}) screen += "     " + std::string(name) + end_;
+  return screen + end_;
+}
+
+std::string Screens::confirmed(const std::string& message) const {
+  return banner_ + end_ + message + end_ + end_;
+}
+
+std::string Screens::reported(const std::string& line) const {
+  return banner_ + end_ + line + end_;
+}
+
+std::string Screens::reportedAfterOpen(const std::string& line) const {
+  return banner_ + end_ + end_ + line + end_;
+}
+
+void NodeDirectoryTest::SetUp() {
+  char pattern[] = "/tmp/tovik-test-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  dir_ = pattern;
+}
+
+void NodeDirectoryTest::TearDown() {
+  std::error_code ignored;
+  fs::permissions(dir_, fs::perms::owner_all, ignored);
+  fs::remove_all(dir_, ignored);
+}
+
+void NodeDirectoryTest::writeNode(const Bytes& bytes) const {
+  std::ofstream(node(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+}
+
+Bytes NodeDirectoryTest::readNode() const {
+  std::ifstream in(node(), std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}

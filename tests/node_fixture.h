@@ -1,0 +1,44 @@
+// What the tests of node.dat share: a directory of their own, the file's bytes, the screens.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+
+/// node.dat as a run leaves it in an empty directory: 123 zero bytes but for the three words.
+Bytes freshNodeFile(unsigned char word101, unsigned char word103, unsigned char word121);
+
+// The tool's screens, each line followed by `lineEnd`.
+class Screens {
+ public:
+  explicit Screens(std::string lineEnd);
+  /// The screen without a recognised switch.
+  std::string listOfSwitches() const;
+  /// The screen after the flags were written.
+  std::string confirmed(const std::string& message) const;
+  /// The screen of a run whose open failed with the report `line`.
+  std::string reported(const std::string& line) const;
+  /// The screen of a run whose first write failed with the report `line`.
+  std::string reportedAfterOpen(const std::string& line) const;
+
+ private:
+  std::string end_;
+  std::string banner_;
+};
+
+// A fresh temporary directory for each test, removed with all it holds afterwards.
+class NodeDirectoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::filesystem::path node() const { return dir_ / "node.dat"; }
+  void writeNode(const Bytes& bytes) const;
+  Bytes readNode() const;
+
+  std::filesystem::path dir_;
+};
