@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "host/console.h"
 #include "host/output_buffer.h"
@@ -23,7 +24,8 @@ volatile sig_atomic_t gResetColourOnSignal = 0;
 void restoreAndDie(int signal) {
   ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
   if (gResetColourOnSignal) {
-    [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, kResetForeground, 5);
+    [[maybe_unused]] ssize_t ignored =
+        ::write(STDOUT_FILENO, kResetForeground, sizeof kResetForeground - 1);
   }
   ::raise(signal);  // the handler was reset to the default on entry, so this ends the process
 }
@@ -75,8 +77,8 @@ class PosixConsole final : public Console {
     ending.sa_handler = restoreAndDie;
     ending.sa_flags = SA_RESETHAND;
     sigemptyset(&ending.sa_mask);
-    struct sigaction previous[sizeof kEndingSignals / sizeof kEndingSignals[0]];
-    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+    struct sigaction previous[std::size(kEndingSignals)];
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
       ::sigaction(kEndingSignals[i], &ending, &previous[i]);
     }
 
@@ -95,7 +97,7 @@ class PosixConsole final : public Console {
 
     // Flushing drops the rest of a key that sends several bytes, such as an arrow.
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedModes);
-    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i) {
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
       ::sigaction(kEndingSignals[i], &previous[i], nullptr);
     }
   }
