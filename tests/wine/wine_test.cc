@@ -102,4 +102,24 @@ TEST_F(WineTest, ABrokenConsoleNeverCostsTheFlags) {
   }
 }
 
+TEST_F(WineTest, TheConsoleShowsColoursAndWaitsForAKey) {
+  fs::create_directory(node());  // the open fails, so the report waits for a key
+  TerminalRun console(Launch{WINE_PATH, {TOVIK_EXE, "/24"}, dir_.string(), nullptr});
+  ASSERT_TRUE(console.waitFor("Hit any key to return to system", 20)) << console.outcome().out;
+  // Wine's console reads the terminal only when a read is pending, so keys typed during the
+  // pause reach it after the flush: discarding them is left to the native tests.
+  EXPECT_FALSE(console.endsWithin(2)) << "the wait ended without a key";
+  console.type("c");
+  ASSERT_TRUE(console.endsWithin(10));
+  EXPECT_EQ(console.outcome().status, 1);
+
+  // Wine draws the console's attributes as ANSI colours on its terminal.
+  const std::string& screen = console.outcome().out;
+  EXPECT_NE(screen.find("\033[97mTovik  - a TriBBS utility"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\033[96mSets the slowest caller speed"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Path/File access error in module TOVIK    at address 0001:0000"),
+            std::string::npos)
+      << screen;
+}
+
 }  // namespace
