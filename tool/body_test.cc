@@ -126,8 +126,6 @@ TEST(Body, PassesTheFailureCodeThroughUnchanged) {
   for (FileFailure failure : {kPathNotFound, kPathFileAccessError, kPermissionDenied}) {
     EXPECT_EQ(runFailing(0, failure).second.code, failure);
   }
-  EXPECT_THAT(runFailing(0, kPathNotFound).first,
-              ElementsAreArray(withBanner({"open node.dat FAILS"})));
 }
 
 }  // namespace

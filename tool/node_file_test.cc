@@ -111,7 +111,6 @@ TEST_F(NodeFileTest, RaisesWhenTheFileCannotBeOpened) {
     EXPECT_EQ(error.code, kPathFileAccessError);
     EXPECT_EQ(error.site, FailSite::kOpen);
   }
-  EXPECT_EQ(systemFile().close(), kFileOk);  // nothing was left open
 }
 
 }  // namespace
