@@ -28,10 +28,15 @@ def instructions(program, directory):
     return total
 
 
-def peak_kib(program, directory):
-    result = subprocess.run(["/usr/bin/time", "-f", "%M", program, "/HS"], cwd=directory,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
-    return int(result.stderr.strip().splitlines()[-1])
+def peak_kib(program, directory, runs=5):
+    """The least peak resident size of a few runs: the kernel's accounting wobbles by a page or two."""
+    peaks = []
+    for _ in range(runs):
+        result = subprocess.run(["/usr/bin/time", "-f", "%M", program, "/HS"], cwd=directory,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                                check=True)
+        peaks.append(int(result.stderr.strip().splitlines()[-1]))
+    return min(peaks)
 
 
 def wall_us(program, directory, runs):
