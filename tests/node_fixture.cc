@@ -38,6 +38,22 @@ std::string Screens::reportedAfterOpen(const std::string& line) const {
   return banner_ + end_ + end_ + line + end_;
 }
 
+std::vector<RunCase> commonRunCases(const Screens& screens) {
+  const Bytes old(400, 0xEE);  // no word starts out as 0 or 1
+  Bytes old1200 = old;
+  for (int i : {101, 102, 103, 104, 121, 122}) old1200[i] = 0;
+  old1200[101] = 1;
+  return {
+      {{}, std::nullopt, screens.listOfSwitches(), {}},
+      {{"/96"}, old, screens.listOfSwitches(), old},
+      {{"/3"}, std::nullopt, screens.confirmed("300 baud minimum"), freshNodeFile(0, 0, 0)},
+      {{"/12"}, old, screens.confirmed("1200 baud minimum"), old1200},
+      {{"/24"}, std::nullopt, screens.confirmed("2400 baud minimum"), freshNodeFile(1, 1, 0)},
+      {{"/hs"}, std::nullopt, screens.confirmed("High Speed only"), freshNodeFile(1, 1, 1)},
+      {{"/12", "/3"}, std::nullopt, screens.confirmed("300 baud minimum"), freshNodeFile(0, 0, 0)},
+  };
+}
+
 void NodeDirectoryTest::SetUp() {
   char pattern[] = "/tmp/tovik-test-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);

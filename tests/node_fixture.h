@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,18 @@ class Screens {
   std::string end_;
   std::string banner_;
 };
+
+// One run of the tool: its arguments, node.dat before it (none: absent), the screen, node.dat
+// after.
+struct RunCase {
+  std::vector<std::string> args;
+  std::optional<Bytes> before;
+  std::string screen;
+  Bytes after;
+};
+
+/// The runs every host must show alike: each floor, no switch, an unknown one, two switches.
+std::vector<RunCase> commonRunCases(const Screens& screens);
 
 // A fresh temporary directory for each test, removed with all it holds afterwards.
 class NodeDirectoryTest : public ::testing::Test {

@@ -35,26 +35,11 @@ class ToolTest : public NodeDirectoryTest {
 };
 
 TEST_F(ToolTest, RedirectedOutputIsThePlainScreen) {
-  const Bytes old(400, 0xEE);
-  Bytes old12 = old;
-  for (int i : {101, 103, 121}) old12[i] = 0, old12[i + 1] = 0;
-  old12[101] = 1;
-  const struct {
-    std::vector<std::string> args;
-    const Bytes* before;  // nullptr: node.dat is absent
-    std::string screen;
-    Bytes after;
-  } cases[] = {
-      {{}, nullptr, kScreens.listOfSwitches(), {}},
-      {{"/96"}, &old, kScreens.listOfSwitches(), old},
-      {{"/3 "}, &old, kScreens.listOfSwitches(), old},
-      {{"/3"}, nullptr, kScreens.confirmed("300 baud minimum"), freshNodeFile(0, 0, 0)},
-      {{"/12"}, &old, kScreens.confirmed("1200 baud minimum"), old12},
-      {{"/24"}, nullptr, kScreens.confirmed("2400 baud minimum"), freshNodeFile(1, 1, 0)},
-      {{"/hs"}, nullptr, kScreens.confirmed("High Speed only"), freshNodeFile(1, 1, 1)},
-      {{"/12", "/3"}, nullptr, kScreens.confirmed("300 baud minimum"), freshNodeFile(0, 0, 0)},
-      {{"X/HS"}, nullptr, kScreens.confirmed("High Speed only"), freshNodeFile(1, 1, 1)},
-  };
+  std::vector<RunCase> cases = commonRunCases(kScreens);
+  const Bytes old(200, 0x55);
+  cases.push_back({{"/3 "}, old, kScreens.listOfSwitches(), old});
+  cases.push_back(
+      {{"X/HS"}, std::nullopt, kScreens.confirmed("High Speed only"), freshNodeFile(1, 1, 1)});
   for (const auto& c : cases) {
     const std::string name = ::testing::PrintToString(c.args);
     fs::remove(node());

@@ -30,26 +30,9 @@ class WineTest : public NodeDirectoryTest {
 };
 
 TEST_F(WineTest, RedirectedOutputIsThePlainScreenWithDosLineEnds) {
-  const Bytes old(400, 0xEE);
-  Bytes old12 = old;
-  for (int i : {101, 102, 103, 104, 121, 122}) old12[i] = 0;
-  old12[101] = 1;
-  const struct {
-    std::vector<std::string> args;
-    const Bytes* before;  // nullptr: node.dat is absent
-    std::string screen;
-    Bytes after;
-  } cases[] = {
-      {{}, nullptr, kScreens.listOfSwitches(), {}},
-      {{"/96"}, &old, kScreens.listOfSwitches(), old},
-      {{"/3"}, nullptr, kScreens.confirmed("300 baud minimum"), freshNodeFile(0, 0, 0)},
-      {{"/12"}, &old, kScreens.confirmed("1200 baud minimum"), old12},
-      {{"/24"}, nullptr, kScreens.confirmed("2400 baud minimum"), freshNodeFile(1, 1, 0)},
-      {{"/hs"}, nullptr, kScreens.confirmed("High Speed only"), freshNodeFile(1, 1, 1)},
-      {{"/12", "/3"}, nullptr, kScreens.confirmed("300 baud minimum"), freshNodeFile(0, 0, 0)},
-      // An argument with blanks reaches the tool quoted, as typed: the quote ends the tail.
-      {{"   /12"}, nullptr, kScreens.listOfSwitches(), {}},
-  };
+  std::vector<RunCase> cases = commonRunCases(kScreens);
+  // An argument with blanks reaches the tool quoted, as typed: the quote ends the tail.
+  cases.push_back({{"   /12"}, std::nullopt, kScreens.listOfSwitches(), {}});
   for (const auto& c : cases) {
     const std::string name = ::testing::PrintToString(c.args);
     fs::remove(node());
