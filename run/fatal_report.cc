@@ -63,8 +63,7 @@ void reportFatal(const FatalError& error, Console& console, File& file) {
   file.close();
   if (console.isInteractive()) {
     console.endLine();
-    console.write("Hit any key to return to system");
-    console.waitForKey();
+    console.waitForKey("Hit any key to return to system");
     console.endLine();
   }
 }

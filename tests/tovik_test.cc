@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -12,6 +13,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 
 #include "tests/child_process.h"
 #include "tests/node_fixture.h"
@@ -112,12 +115,19 @@ class KeyWaitTest : public ToolTest {
   static constexpr unsigned kCookedModes = ECHO | ICANON | ISIG;
 };
 
-TEST_F(KeyWaitTest, DiscardsKeysTypedAheadAndEndsOnTheNextKey) {
+TEST_F(KeyWaitTest, DiscardsKeysTypedAheadOrDuringThePauseAndShowsNone) {
   TerminalRun terminal(launch({"/24"}));
   terminal.type("a");  // typed before the prompt
   ASSERT_TRUE(terminal.waitFor(kPrompt, 10)) << terminal.outcome().out;
-  terminal.type("b");  // typed during the pause after it
-  EXPECT_FALSE(terminal.endsWithin(1.5)) << "a key typed ahead ended the wait";
+  terminal.type("b");  // the moment the prompt shows
+  // Keys typed during the half-second pause after the prompt go with it.
+  double typedAt = 0;
+  for (double at : {0.05, 0.2, 0.4}) {
+    usleep(static_cast<useconds_t>((at - typedAt) * 1e6));
+    terminal.type("x");
+    typedAt = at;
+  }
+  EXPECT_FALSE(terminal.endsWithin(1.2)) << "a key typed ahead or during the pause ended the wait";
   terminal.type("c");
   ASSERT_TRUE(terminal.endsWithin(5));
 
@@ -143,7 +153,7 @@ TEST_F(KeyWaitTest, ControlCIsAKeyAndArrowKeysLeaveNothingBehind) {
 }
 
 TEST_F(KeyWaitTest, RestoresTheTerminalWhenASignalEndsTheWait) {
-  for (int signal : {SIGHUP, SIGTERM, SIGINT}) {
+  for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
     TerminalRun terminal(launch({"/24"}));
     ASSERT_TRUE(terminal.waitFor(kPrompt, 10));
     usleep(100 * 1000);
@@ -255,6 +265,55 @@ TEST_F(ToolTest, RealFaultsEndWithTheReportAndStatusOne) {
     EXPECT_EQ(outcome.status, 1) << fault.name;
   }
   if (!namespaceProblem.empty()) GTEST_SKIP() << "file system faults: " << namespaceProblem;
+}
+
+TEST_F(ToolTest, AWriteThatStoresLessThanTwoBytesIsDiskFull) {
+  // A file-size limit of 102 bytes lets the first word's write store one byte of two.
+  const Outcome outcome = run({"/HS"}, [] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {102, 102};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  });
+  EXPECT_EQ(outcome.out,
+            kScreens.reportedAfterOpen("Disk full in module TOVIK    at address 0001:0065"));
+  EXPECT_EQ(outcome.status, 1);
+  Bytes stored(102, 0);
+  stored[101] = 1;
+  EXPECT_EQ(readNode(), stored);
+}
+
+TEST_F(ToolTest, ANewNodeFileGetsMode0666LessTheUmask) {
+  for (const auto& [mask, mode] : {std::pair{000, 0666}, {022, 0644}, {077, 0600}}) {
+    fs::remove(node());
+    const mode_t umaskInChild = static_cast<mode_t>(mask);
+    run({"/3"}, [umaskInChild] { umask(umaskInChild); });
+    struct stat status = {};
+    ASSERT_EQ(stat(node().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, static_cast<mode_t>(mode)) << "umask " << std::oct << mask;
+  }
+}
+
+TEST_F(ToolTest, AClosedStandardStreamNeverLendsNodeDatItsDescriptor) {
+  // The shell closes the streams just before it becomes tovik; strace sees where the words go.
+  for (const std::string closing : {"<&- >&- 2>&-", ">&-"}) {
+    fs::remove(node());
+    const std::string log = (dir_ / "strace.log").string();
+    runPiped(Launch{STRACE_PATH,
+                    {"-f", "-o", log, "-e", "trace=pwrite64", "/bin/sh", "-c",
+                     "exec \"$0\" /HS " + closing, TOVIK_PATH},
+                    dir_.string(),
+                    nullptr});
+    std::ifstream calls(log);
+    const std::regex pwrite(R"(pwrite64\((\d+),)");
+    std::vector<int> descriptors;
+    for (std::string line; std::getline(calls, line);) {
+      std::smatch match;
+      if (std::regex_search(line, match, pwrite)) descriptors.push_back(std::stoi(match[1]));
+    }
+    EXPECT_EQ(descriptors.size(), 3u) << closing;
+    for (int fd : descriptors) EXPECT_GE(fd, 3) << closing;
+    EXPECT_EQ(readNode(), freshNodeFile(1, 1, 1)) << closing;
+  }
 }
 
 TEST_F(ToolTest, AReadOnlyNodeFileIsRefusedAndKept) {

@@ -28,7 +28,9 @@ const Case kCases[] = {
     {"X/3", std::nullopt},
     {"x/3", std::nullopt},
     {"/312", std::nullopt},
-    {"\t/12", SpeedFloor::k1200Baud},
+    {"\t/12", SpeedFloor::k1200Baud},  // the tab is not among the last three
+    {"\t/3", std::nullopt},            // a tab is no blank: not skipped in front ...
+    {"x\t/3", std::nullopt},           // ... nor dropped from the three kept
     {"/HS\rmore text", SpeedFloor::kHighSpeedOnly},
     {std::string("/24\0/12", 7), SpeedFloor::k2400Baud},
     {"/3\r", SpeedFloor::k300Baud},

@@ -25,8 +25,8 @@ class RecordingConsole final : public Console {
     pending_.clear();
   }
   bool isInteractive() override { return interactive_; }
-  void waitForKey() override {
-    if (!pending_.empty()) log_.push_back("text " + pending_);
+  void waitForKey(std::string_view prompt) override {
+    log_.push_back("text " + pending_ + std::string(prompt));
     pending_.clear();
     log_.push_back("wait for key");
   }

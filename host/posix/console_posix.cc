@@ -69,9 +69,13 @@ class PosixConsole final : public Console {
 
   bool isInteractive() override { return terminal_ && ::isatty(STDIN_FILENO) == 1; }
 
-  void waitForKey() override {
+  void waitForKey(std::string_view prompt) override {
     out_.flush();
-    if (::tcgetattr(STDIN_FILENO, &gSavedModes) != 0) return;
+    if (::tcgetattr(STDIN_FILENO, &gSavedModes) != 0) {
+      write(prompt);
+      out_.flush();
+      return;
+    }
     gResetColourOnSignal = coloured_;
     struct sigaction ending = {};
     ending.sa_handler = restoreAndDie;
@@ -87,6 +91,9 @@ class PosixConsole final : public Console {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    // Only now the prompt: a key typed once it shows is never echoed.
+    write(prompt);
+    out_.flush();
 
     const timespec pause = {0, 500L * 1000 * 1000};  // half a second
     ::nanosleep(&pause, nullptr);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tool/switch_table.h"
+
 namespace {
 
 TEST(TailAfterProgramName, KeepsAllAfterTheNameAsTyped) {
@@ -21,6 +23,21 @@ TEST(TailAfterProgramName, KeepsAllAfterTheNameAsTyped) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(tailAfterProgramName(c.line), c.tail) << c.line;
+}
+
+TEST(TailAfterProgramName, KeepsATabSoThatItIsNoBlankToTheSwitch) {
+  const struct {
+    std::string_view line;
+    std::optional<SpeedFloor> floor;
+  } cases[] = {
+      {"tovik\t/12", SpeedFloor::k1200Baud},
+      {"tovik\t/3", std::nullopt},
+      {"tovik x\t/3", std::nullopt},
+      {"tovik \t/3", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(recognizeSwitch(tailAfterProgramName(c.line)), c.floor) << c.line;
+  }
 }
 
 }  // namespace

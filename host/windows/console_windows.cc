@@ -61,15 +61,22 @@ class WindowsConsole final : public Console {
     return console_ && GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
   }
 
-  void waitForKey() override {
+  void waitForKey(std::string_view prompt) override {
     out_.flush();
     gInput = GetStdHandle(STD_INPUT_HANDLE);
-    if (!GetConsoleMode(gInput, &gInputMode)) return;
+    if (!GetConsoleMode(gInput, &gInputMode)) {
+      write(prompt);
+      out_.flush();
+      return;
+    }
     gRestoreInput = true;
     SetConsoleCtrlHandler(restoreOnClose, TRUE);
     // Raw keys: no line editing, no echo, and Ctrl-C is a key like any other.
     SetConsoleMode(gInput, gInputMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
                                                             ENABLE_PROCESSED_INPUT));
+    // Only now the prompt: a key typed once it shows is never echoed.
+    write(prompt);
+    out_.flush();
     Sleep(500);
     FlushConsoleInputBuffer(gInput);
     INPUT_RECORD record;
