@@ -1,32 +1,32 @@
-// Test helper for Windows: holds node.dat open with no sharing while it runs a command line.
-// Usage: hold_open PROGRAM [ARGUMENTS]; it answers the program's exit status.
+// Test helper for Windows: holds node.dat open while it runs a command line.
+// Usage: hold_open ACCESS SHARE PROGRAM [ARGUMENTS]. ACCESS and SHARE are letters of "rwd"
+// (read, write, delete), or "-" for none. It answers the program's exit status, or 124 when it
+// cannot hold the file.
 #include <windows.h>
 
-#include <string>
+#include "tests/wine/helper_command.h"
 
-#include "host/windows/command_tail.h"
+namespace {
+
+DWORD bitsOf(const std::string& letters, DWORD read, DWORD write, DWORD del) {
+  DWORD bits = 0;
+  for (char letter : letters) {
+    if (letter == 'r') bits |= read;
+    if (letter == 'w') bits |= write;
+    if (letter == 'd') bits |= del;
+  }
+  return bits;
+}
+
+}  // namespace
 
 int main() {
-  const HANDLE held = CreateFileA("node.dat", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (held == INVALID_HANDLE_VALUE) return 125;
-
-  std::string command(tailAfterProgramName(GetCommandLineA()));
-  command.erase(0, command.find_first_not_of(" \t"));
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION child;
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &child)) {
-    return 126;
-  }
-  WaitForSingleObject(child.hProcess, INFINITE);
-  DWORD status = 127;
-  GetExitCodeProcess(child.hProcess, &status);
+  const DWORD access = bitsOf(helperWord(0), GENERIC_READ, GENERIC_WRITE, DELETE);
+  const DWORD share = bitsOf(helperWord(1), FILE_SHARE_READ, FILE_SHARE_WRITE, FILE_SHARE_DELETE);
+  const HANDLE held =
+      CreateFileA("node.dat", access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (held == INVALID_HANDLE_VALUE) return 124;
+  const int status = runCommandAfter(2);
   CloseHandle(held);
-  return static_cast<int>(status);
+  return status;
 }

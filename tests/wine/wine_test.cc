@@ -1,10 +1,12 @@
 // tovik.exe end to end under wine: screens, bytes of node.dat, exit statuses and faults.
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "tests/child_process.h"
 #include "tests/node_fixture.h"
@@ -12,6 +14,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 const Screens kScreens("\r\n");
 
@@ -19,6 +23,12 @@ const Screens kScreens("\r\n");
 std::string windowsPath(std::string path) {
   for (char& c : path) c = c == '/' ? '\\' : c;
   return "Z:" + path;
+}
+
+// What a terminal shows as text: `screen` without its escape sequences and carriage returns.
+std::string plainText(const std::string& screen) {
+  static const std::regex controls("\033\\[[0-9;?]*[A-Za-z]|\r");
+  return std::regex_replace(screen, controls, "");
 }
 
 class WineTest : public NodeDirectoryTest {
@@ -53,13 +63,39 @@ TEST_F(WineTest, ADirectoryNamedNodeDatIsReported) {
   EXPECT_EQ(outcome.status, 1);
 }
 
-TEST_F(WineTest, ANodeFileHeldWithoutSharingIsPermissionDenied) {
-  const Outcome outcome = runPiped(
-      Launch{WINE_PATH, {HOLD_OPEN_EXE, windowsPath(TOVIK_EXE), "/HS"}, dir_.string(), nullptr});
-  EXPECT_EQ(outcome.out,
-            kScreens.reported("Permission denied in module TOVIK    at address 0001:0000"));
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(readNode(), Bytes());  // the holder created it; tovik wrote nothing
+TEST_F(WineTest, OnlyAHolderThatSharesNoWritingRefusesTheNodeFile) {
+  // tovik.exe asks for write access alone and shares everything, so only a holder that lets
+  // nobody write can refuse it.
+  const struct {
+    const char* access;
+    const char* share;
+    bool refused;
+  } holders[] = {
+      {"rw", "-", true},    // shares nothing
+      {"r", "rwd", false},  // a reader sharing everything
+      {"d", "rwd", false},  // a handle for deleting, sharing everything
+      {"w", "w", false},    // a writer that lets others write, and only that
+  };
+  for (const auto& holder : holders) {
+    const std::string name = std::string(holder.access) + " shared " + holder.share;
+    fs::remove(node());
+    const Outcome outcome =
+        runPiped(Launch{WINE_PATH,
+                        {HOLD_OPEN_EXE, holder.access, holder.share, windowsPath(TOVIK_EXE), "/HS"},
+                        dir_.string(),
+                        nullptr});
+    if (holder.refused) {
+      EXPECT_EQ(outcome.out,
+                kScreens.reported("Permission denied in module TOVIK    at address 0001:0000"))
+          << name;
+      EXPECT_EQ(outcome.status, 1) << name;
+      EXPECT_EQ(readNode(), Bytes()) << name;  // the holder created it; tovik wrote nothing
+    } else {
+      EXPECT_EQ(outcome.out, kScreens.confirmed("High Speed only")) << name;
+      EXPECT_EQ(outcome.status, 0) << name;
+      EXPECT_EQ(readNode(), freshNodeFile(1, 1, 1)) << name;
+    }
+  }
 }
 
 TEST_F(WineTest, ABrokenConsoleNeverCostsTheFlags) {
@@ -85,24 +121,52 @@ TEST_F(WineTest, ABrokenConsoleNeverCostsTheFlags) {
   }
 }
 
-TEST_F(WineTest, TheConsoleShowsColoursAndWaitsForAKey) {
+TEST_F(WineTest, TheConsoleKeepsItsBackgroundAndGetsItsAttributesBack) {
+  // Light grey on blue before the run: tovik.exe changes the foreground alone.
+  TerminalRun console(Launch{WINE_PATH,
+                             {ON_CONSOLE_EXE, "17", "-", windowsPath(TOVIK_EXE), "/24"},
+                             dir_.string(),
+                             nullptr});
+  ASSERT_TRUE(console.endsWithin(20)) << console.outcome().out;
+  EXPECT_EQ(console.outcome().status, 0);
+  const std::string screen = plainText(console.outcome().out);
+  EXPECT_THAT(screen, HasSubstr("row 1F Tovik  - a TriBBS utility"));
+  EXPECT_THAT(screen, HasSubstr("row 1B Sets the slowest caller speed this node accepts"));
+  EXPECT_THAT(screen, HasSubstr("row 1C 2400 baud minimum"));
+  EXPECT_THAT(screen, HasSubstr("attributes 17"));  // as they were before the run
+}
+
+TEST_F(WineTest, AFailureOnTheConsoleWithRedirectedInputDoesNotWait) {
+  fs::create_directory(node());
+  TerminalRun console(Launch{WINE_PATH, {TOVIK_EXE, "/HS"}, dir_.string(), [] {
+                               const int null = open("/dev/null", O_RDONLY);
+                               dup2(null, 0);
+                             }});
+  ASSERT_TRUE(console.endsWithin(20)) << "it waited for a key: " << console.outcome().out;
+  EXPECT_EQ(console.outcome().status, 1);
+  EXPECT_THAT(console.outcome().out,
+              HasSubstr("Path/File access error in module TOVIK    at address 0001:0000"));
+  EXPECT_THAT(console.outcome().out, Not(HasSubstr("Hit any key")));
+}
+
+TEST_F(WineTest, TheConsoleShowsColoursAndWaitsForAKeyTypedAfterThePause) {
   fs::create_directory(node());  // the open fails, so the report waits for a key
-  TerminalRun console(Launch{WINE_PATH, {TOVIK_EXE, "/24"}, dir_.string(), nullptr});
+  // A key already in the console's input when tovik.exe starts is typed ahead: it is dropped.
+  TerminalRun console(Launch{WINE_PATH,
+                             {ON_CONSOLE_EXE, "-", "a", windowsPath(TOVIK_EXE), "/24"},
+                             dir_.string(),
+                             nullptr});
   ASSERT_TRUE(console.waitFor("Hit any key to return to system", 20)) << console.outcome().out;
-  // Wine's console reads the terminal only when a read is pending, so keys typed during the
-  // pause reach it after the flush: discarding them is left to the native tests.
-  EXPECT_FALSE(console.endsWithin(2)) << "the wait ended without a key";
+  EXPECT_FALSE(console.endsWithin(2)) << "a key typed ahead ended the wait";
   console.type("c");
   ASSERT_TRUE(console.endsWithin(10));
   EXPECT_EQ(console.outcome().status, 1);
 
   // Wine draws the console's attributes as ANSI colours on its terminal.
   const std::string& screen = console.outcome().out;
-  EXPECT_NE(screen.find("\033[97mTovik  - a TriBBS utility"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("\033[96mSets the slowest caller speed"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("Path/File access error in module TOVIK    at address 0001:0000"),
-            std::string::npos)
-      << screen;
+  EXPECT_THAT(screen, HasSubstr("\033[97mTovik  - a TriBBS utility"));
+  EXPECT_THAT(screen, HasSubstr("\033[96mSets the slowest caller speed"));
+  EXPECT_THAT(screen, HasSubstr("Path/File access error in module TOVIK    at address 0001:0000"));
 }
 
 }  // namespace

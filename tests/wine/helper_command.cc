@@ -1,0 +1,50 @@
+#include "tests/wine/helper_command.h"
+
+#include <windows.h>
+
+#include "host/windows/command_tail.h"
+
+namespace {
+
+std::string_view skipBlanks(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t");
+  return start == std::string_view::npos ? std::string_view() : text.substr(start);
+}
+
+// The rest of the command line after the helper's name and its first `words` words.
+std::string_view afterWords(int words) {
+  std::string_view rest = skipBlanks(tailAfterProgramName(GetCommandLineA()));
+  for (int i = 0; i < words; ++i) {
+    const std::size_t end = rest.find_first_of(" \t");
+    rest = skipBlanks(end == std::string_view::npos ? std::string_view() : rest.substr(end));
+  }
+  return rest;
+}
+
+}  // namespace
+
+std::string helperWord(int index) {
+  const std::string_view rest = afterWords(index);
+  return std::string(rest.substr(0, rest.find_first_of(" \t")));
+}
+
+int runCommandAfter(int words) {
+  std::string command(afterWords(words));
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION child;
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &child)) {
+    return 125;
+  }
+  WaitForSingleObject(child.hProcess, INFINITE);
+  DWORD status = 125;
+  GetExitCodeProcess(child.hProcess, &status);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  return static_cast<int>(status);
+}

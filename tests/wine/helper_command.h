@@ -1,0 +1,12 @@
+// What the Windows test helpers share: their own words, and the command line they run.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// Word `index` (from 0) of this helper's command line after its name.
+std::string helperWord(int index);
+
+/// Runs the command line that follows the helper's first `words` words, on this process's
+/// console and standard handles, and answers its exit status (125 when it cannot start).
+int runCommandAfter(int words);

@@ -1,0 +1,58 @@
+// Test helper for Windows: runs a command line on a console it prepares, then tells what the
+// console holds. Usage: on_console ATTRIBUTES KEY PROGRAM [ARGUMENTS]. ATTRIBUTES (two hex
+// digits) are set first, unless "-"; KEY, unless "-", is put in the console's input as a key
+// typed ahead. Afterwards it writes "attributes XX", then "row XX TEXT" for each line the
+// program wrote, XX being the attributes of the line's first cell.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/wine/helper_command.h"
+
+namespace {
+
+void typeAhead(HANDLE input, char key) {
+  INPUT_RECORD records[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    records[i].EventType = KEY_EVENT;
+    records[i].Event.KeyEvent.bKeyDown = i == 0;
+    records[i].Event.KeyEvent.wRepeatCount = 1;
+    records[i].Event.KeyEvent.uChar.AsciiChar = key;
+  }
+  DWORD written = 0;
+  if (!WriteConsoleInputA(input, records, 2, &written) || written != 2) std::exit(123);
+}
+
+}  // namespace
+
+int main() {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  const std::string attributes = helperWord(0);
+  const std::string key = helperWord(1);
+  if (attributes != "-") {
+    SetConsoleTextAttribute(output,
+                            static_cast<WORD>(std::strtoul(attributes.c_str(), nullptr, 16)));
+  }
+  if (key != "-") typeAhead(GetStdHandle(STD_INPUT_HANDLE), key[0]);
+
+  CONSOLE_SCREEN_BUFFER_INFO before, after;
+  if (!GetConsoleScreenBufferInfo(output, &before)) return 122;
+  const int status = runCommandAfter(2);
+  if (!GetConsoleScreenBufferInfo(output, &after)) return 122;
+
+  std::printf("attributes %02X\r\n", after.wAttributes);
+  const SHORT width = after.dwSize.X;
+  for (SHORT row = before.dwCursorPosition.Y; row < after.dwCursorPosition.Y; ++row) {
+    std::string text(static_cast<std::size_t>(width), ' ');
+    WORD first = 0;
+    DWORD read = 0;
+    ReadConsoleOutputCharacterA(output, text.data(), width, {0, row}, &read);
+    ReadConsoleOutputAttribute(output, &first, 1, {0, row}, &read);
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (!text.empty()) std::printf("row %02X %s\r\n", first, text.c_str());
+  }
+  std::fflush(stdout);
+  return status;
+}
