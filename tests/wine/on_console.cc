@@ -13,12 +13,18 @@
 
 namespace {
 
+// Puts `key` in the console's input as a key pressed and released. Looking it up in the
+// keyboard layout also brings wine's desktop up now: brought up for the first time during the
+// key wait of a fresh prefix, it took the key the test typed then.
 void typeAhead(HANDLE input, char key) {
   INPUT_RECORD records[2] = {};
   for (int i = 0; i < 2; ++i) {
     records[i].EventType = KEY_EVENT;
     records[i].Event.KeyEvent.bKeyDown = i == 0;
     records[i].Event.KeyEvent.wRepeatCount = 1;
+    records[i].Event.KeyEvent.wVirtualKeyCode = static_cast<WORD>(VkKeyScanA(key) & 0xFF);
+    records[i].Event.KeyEvent.wVirtualScanCode =
+        static_cast<WORD>(MapVirtualKeyA(records[i].Event.KeyEvent.wVirtualKeyCode, 0));
     records[i].Event.KeyEvent.uChar.AsciiChar = key;
   }
   DWORD written = 0;

@@ -159,7 +159,7 @@ TEST_F(WineTest, TheConsoleShowsColoursAndWaitsForAKeyTypedAfterThePause) {
   ASSERT_TRUE(console.waitFor("Hit any key to return to system", 20)) << console.outcome().out;
   EXPECT_FALSE(console.endsWithin(2)) << "a key typed ahead ended the wait";
   console.type("c");
-  ASSERT_TRUE(console.endsWithin(10));
+  ASSERT_TRUE(console.endsWithin(10)) << console.outcome().out;
   EXPECT_EQ(console.outcome().status, 1);
 
   // Wine draws the console's attributes as ANSI colours on its terminal.
