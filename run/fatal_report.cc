@@ -47,19 +47,14 @@ std::string_view reportAddress(FailSite site) {
   return "0000:0000";
 }
 
-std::string fatalReportLine(const FatalError& error) {
-  std::string line(fatalMessage(error.code));
-  line += " in ";
-  line += "module ";
-  line += "TOVIK   ";
-  line += " at address ";
-  line += reportAddress(error.site);
-  return line;
-}
-
 void reportFatal(const FatalError& error, Console& console, File& file) {
   console.endLine();
-  console.writeLine(fatalReportLine(error));
+  console.write(fatalMessage(error.code));
+  console.write(" in ");
+  console.write("module ");
+  console.write("TOVIK   ");  // the module name, padded to eight characters
+  console.write(" at address ");
+  console.writeLine(reportAddress(error.site));
   file.close();
   if (console.isInteractive()) {
     console.endLine();

@@ -1,7 +1,6 @@
 // What a run that failed shows: the report line, then, at an interactive console, a key wait.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "host/console.h"
@@ -13,9 +12,6 @@ std::string_view fatalMessage(int code);
 
 /// The address shown for `site`: two groups of four upper-case hex digits, "SSSS:OOOO".
 std::string_view reportAddress(FailSite site);
-
-/// The report line without its line ends: message, module and address.
-std::string fatalReportLine(const FatalError& error);
 
 /// Writes the report to `console`, releases `file`, and at an interactive console waits for a
 /// key. The caller then ends the process.

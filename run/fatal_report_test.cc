@@ -50,11 +50,20 @@ TEST(ReportAddress, IsTwoHexGroupsAndDiffersForEachSite) {
   EXPECT_EQ(seen.size(), std::size(kSites));
 }
 
-TEST(FatalReportLine, PadsTheModuleNameToEightCharacters) {
-  EXPECT_EQ(fatalReportLine({kPathFileAccessError, FailSite::kOpen}),
-            "Path/File access error in module TOVIK    at address 0001:0000");
-  EXPECT_EQ(fatalReportLine({99, FailSite::kWriteAtLeast2400}),
-            "Unprintable error in module TOVIK    at address 0001:0067");
+// The report line of `error`, as reportFatal writes it to a console that is not interactive.
+std::string reportLine(const FatalError& error) {
+  Log log;
+  RecordingConsole console(log);
+  RecordingFile file(log);
+  reportFatal(error, console, file);
+  return log.size() == 3 ? log[1] : "";
+}
+
+TEST(ReportFatal, PadsTheModuleNameToEightCharacters) {
+  EXPECT_EQ(reportLine({kPathFileAccessError, FailSite::kOpen}),
+            "line Path/File access error in module TOVIK    at address 0001:0000");
+  EXPECT_EQ(reportLine({99, FailSite::kWriteAtLeast2400}),
+            "line Unprintable error in module TOVIK    at address 0001:0067");
 }
 
 TEST(ReportFatal, ReleasesTheFileThenWaitsOnlyAtAnInteractiveConsole) {

@@ -11,3 +11,7 @@ struct FatalError {
   int code;  // a FileFailure, or any other number the report may be given
   FailSite site;
 };
+
+/// Ends the run with `error` at once: run control reports it and ends the process. The tool
+/// calls it and never sees it return.
+[[noreturn]] void raiseFatal(const FatalError& error);

@@ -7,7 +7,7 @@
 namespace {
 
 void raiseOnFailure(FileFailure failure, FailSite site) {
-  if (failure != kFileOk) throw FatalError{failure, site};
+  if (failure != kFileOk) raiseFatal(FatalError{failure, site});
 }
 
 }  // namespace

@@ -11,9 +11,11 @@ std::string_view dropLeadingBlanks(std::string_view text) {
 
 std::optional<SpeedFloor> recognizeSwitch(std::string_view commandTail) {
   std::string_view tail = dropLeadingBlanks(commandTail);
-  tail = tail.substr(0, tail.find_first_of(std::string_view("\r\0", 2)));
+  const std::size_t end = tail.find_first_of(std::string_view("\r\0", 2));
+  if (end != std::string_view::npos) tail.remove_suffix(tail.size() - end);
 
-  std::string_view kept = dropLeadingBlanks(tail.substr(tail.size() > 3 ? tail.size() - 3 : 0));
+  if (tail.size() > 3) tail.remove_prefix(tail.size() - 3);
+  const std::string_view kept = dropLeadingBlanks(tail);
   char upper[3];
   for (std::size_t i = 0; i < kept.size(); ++i) {
     char c = kept[i];

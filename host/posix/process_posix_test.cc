@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "host/command_line.h"
+#include "host/process.h"
 
 namespace {
 

@@ -1,9 +1,11 @@
-// The command tail on Windows: the raw command line after the program's name, as typed.
+// The process on Windows: the raw command line after the program's name, as typed.
 #include <windows.h>
 
-#include "host/command_line.h"
+#include <cstdlib>
+
+#include "host/process.h"
 #include "host/windows/command_tail.h"
 
-std::string commandTail(int, char**) {
-  return std::string(tailAfterProgramName(GetCommandLineA()));
-}
+std::string_view commandTail(int, char**) { return tailAfterProgramName(GetCommandLineA()); }
+
+void endProcess(int status) { std::exit(status); }
