@@ -8,7 +8,7 @@ class OutputBuffer {
   // Writes some of `count` bytes and answers how many; 0 with `error` set when it cannot.
   using SendSome = std::size_t (*)(const char* bytes, std::size_t count, int& error);
 
-  explicit OutputBuffer(SendSome sendSome) : sendSome_(sendSome) {}
+  constexpr explicit OutputBuffer(SendSome sendSome) : sendSome_(sendSome) {}
 
   /// Adds `count` bytes, sending what was held first when they would not fit.
   void append(const char* bytes, std::size_t count);

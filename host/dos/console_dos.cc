@@ -1,0 +1,95 @@
+// The console on DOS: the BIOS with the palette's attributes on the screen, DOS handle 1
+// when standard output goes elsewhere, the BIOS keyboard for the key wait.
+#include "host/console.h"
+#include "host/dos/dos_calls.h"
+#include "host/output_buffer.h"
+
+namespace {
+
+constexpr unsigned kIsDevice = 0x80;
+constexpr unsigned kConsoleInput = 0x01;
+constexpr unsigned kConsoleOutput = 0x02;
+constexpr unsigned kPauseTicks = 9;  // half a second at 18.2 ticks a second
+
+bool isConsole(unsigned handle, unsigned bit) {
+  const unsigned info = dosDeviceInfo(handle);
+  return (info & (kIsDevice | bit)) == (kIsDevice | bit);
+}
+
+std::size_t sendToStandardOutput(const char* bytes, std::size_t count, int& error) {
+  const DosAnswer answer = dosWrite(1, bytes, count);
+  if (answer.failed || answer.value == 0) {
+    error = answer.failed ? static_cast<int>(answer.value) : 0x27;  // nothing written: disk full
+    return 0;
+  }
+  return answer.value;
+}
+
+class DosConsole final : public Console {
+ public:
+  void setColour(ColourIndex colour) override {
+    if (!onScreen()) return;
+    // The background and blink bits stay as they were at the cursor when the run began.
+    attribute_ = (attribute_ & 0xF0) | (colour & 0x0F);
+  }
+
+  void write(std::string_view text) override {
+    if (!onScreen()) {
+      out_.append(text.data(), text.size());
+      return;
+    }
+    for (char c : text) {
+      biosWriteCell(c, attribute_);
+      biosTeletype(c);
+    }
+  }
+
+  void endLine() override {
+    if (!onScreen()) {
+      out_.append("\r\n", 2);
+      out_.flush();
+      return;
+    }
+    biosTeletype('\r');
+    biosTeletype('\n');
+  }
+
+  bool isInteractive() override { return onScreen() && isConsole(0, kConsoleInput); }
+
+  void waitForKey(std::string_view prompt) override {
+    write(prompt);  // the BIOS reads keys without echo, so none typed from now on shows
+    const unsigned start = biosTicks();
+    while (((biosTicks() - start) & 0xFFFF) < kPauseTicks) {
+    }
+    while (biosKeyWaiting()) biosReadKey();
+    biosReadKey();  // Ctrl-C and Ctrl-Break are keys here too
+  }
+
+  bool finish() override {
+    out_.flush();
+    if (out_.error() == 0) return true;
+    static const char kMessage[] = "tovik: cannot write to standard output\r\n";
+    dosWrite(2, kMessage, sizeof kMessage - 1);
+    return false;
+  }
+
+ private:
+  // True when standard output is the console; the first call also reads the attribute there.
+  bool onScreen() {
+    if (screen_ == kUnknown) {
+      screen_ = isConsole(1, kConsoleOutput) ? kYes : kNo;
+      if (screen_ == kYes) attribute_ = biosAttributeAtCursor();
+    }
+    return screen_ == kYes;
+  }
+
+  enum { kUnknown, kYes, kNo } screen_ = kUnknown;
+  unsigned attribute_ = 0x07;
+  OutputBuffer out_{sendToStandardOutput};
+};
+
+DosConsole gConsole;
+
+}  // namespace
+
+Console& systemConsole() { return gConsole; }

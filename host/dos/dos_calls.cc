@@ -1,0 +1,127 @@
+// Each service is one software interrupt. Every operand is passed as a whole register: a char
+// bound to a 16-bit register would set only its low byte.
+#include "host/dos/dos_calls.h"
+
+namespace {
+
+// The active video page, in BH for the video services.
+unsigned activePage() {
+  unsigned ax = 0x0F00, bx;
+  asm volatile("int $0x10" : "+a"(ax), "=b"(bx) : : "cc");
+  return bx & 0xFF00;
+}
+
+}  // namespace
+
+DosAnswer dosOpen(const char* name, unsigned mode) {
+  unsigned ax = 0x3D00 | (mode & 0xFF);
+  bool carry;
+  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "d"(name) : "memory", "cc");
+  return {carry, ax & 0xFFFF};
+}
+
+DosAnswer dosCreateNew(const char* name) {
+  unsigned ax = 0x5B00;
+  bool carry;
+  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(0u), "d"(name) : "memory", "cc");
+  return {carry, ax & 0xFFFF};
+}
+
+DosAnswer dosSeek(unsigned handle, std::uint32_t offset) {
+  unsigned ax = 0x4200, dx = offset & 0xFFFF;
+  bool carry;
+  asm volatile("int $0x21"
+               : "+a"(ax), "+d"(dx), "=@ccc"(carry)
+               : "b"(handle), "c"(offset >> 16)
+               : "cc");
+  return {carry, ax & 0xFFFF};
+}
+
+DosAnswer dosWrite(unsigned handle, const void* bytes, unsigned count) {
+  unsigned ax = 0x4000;
+  bool carry;
+  asm volatile("int $0x21"
+               : "+a"(ax), "=@ccc"(carry)
+               : "b"(handle), "c"(count), "d"(bytes)
+               : "memory", "cc");
+  return {carry, ax & 0xFFFF};
+}
+
+DosAnswer dosClose(unsigned handle) {
+  unsigned ax = 0x3E00;
+  bool carry;
+  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle) : "cc");
+  return {carry, ax & 0xFFFF};
+}
+
+unsigned dosDeviceInfo(unsigned handle) {
+  unsigned ax = 0x4400, dx;
+  bool carry;
+  asm volatile("int $0x21" : "+a"(ax), "=d"(dx), "=@ccc"(carry) : "b"(handle) : "cc");
+  return carry ? 0 : dx & 0xFFFF;
+}
+
+unsigned dosExtendedError() {
+  unsigned ax = 0x5900;
+  // It also takes CL, DX, SI, DI, BP, DS and ES: the segment registers and BP are kept here.
+  asm volatile(
+      "push %%ds\n\tpush %%es\n\tpush %%ebp\n\t"
+      "int $0x21\n\t"
+      "pop %%ebp\n\tpop %%es\n\tpop %%ds"
+      : "+a"(ax)
+      : "b"(0u)
+      : "ecx", "edx", "esi", "edi", "memory", "cc");
+  return ax & 0xFFFF;
+}
+
+unsigned dosMajorVersion() {
+  unsigned ax = 0x3000;
+  asm volatile("int $0x21" : "+a"(ax) : : "ebx", "ecx", "cc");
+  return ax & 0xFF;
+}
+
+void dosExit(unsigned status) {
+  asm volatile("int $0x21" : : "a"(0x4C00 | (status & 0xFF)));
+  __builtin_unreachable();
+}
+
+unsigned biosTicks() {
+  unsigned ax = 0, cx, dx;
+  asm volatile("int $0x1A" : "+a"(ax), "=c"(cx), "=d"(dx) : : "cc");
+  return dx & 0xFFFF;
+}
+
+bool biosKeyWaiting() {
+  unsigned ax = 0x0100;
+  bool none;
+  asm volatile("int $0x16" : "+a"(ax), "=@ccz"(none) : : "cc");
+  return !none;
+}
+
+unsigned biosReadKey() {
+  unsigned ax = 0;
+  asm volatile("int $0x16" : "+a"(ax) : : "cc");
+  return ax & 0xFFFF;
+}
+
+unsigned biosAttributeAtCursor() {
+  unsigned ax = 0x0800;
+  asm volatile("int $0x10" : "+a"(ax) : "b"(activePage()) : "cc");
+  return (ax >> 8) & 0xFF;
+}
+
+// Some video BIOSes lose BP, SI and DI when they scroll.
+#define VIDEO_INT "push %%ebp\n\tint $0x10\n\tpop %%ebp"
+
+void biosWriteCell(char c, unsigned attribute) {
+  unsigned ax = 0x0900 | static_cast<unsigned char>(c);
+  asm volatile(VIDEO_INT
+               : "+a"(ax)
+               : "b"(activePage() | (attribute & 0xFF)), "c"(1u)
+               : "esi", "edi", "cc");
+}
+
+void biosTeletype(char c) {
+  unsigned ax = 0x0E00 | static_cast<unsigned char>(c);
+  asm volatile(VIDEO_INT : "+a"(ax) : "b"(activePage()) : "esi", "edi", "cc");
+}

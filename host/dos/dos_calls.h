@@ -1,0 +1,55 @@
+// The DOS and BIOS services the DOS host uses, one function a service, for real mode.
+#pragma once
+
+#include <cstdint>
+
+// What a DOS service answered: on success its value (a handle, a count), else DOS's error code.
+struct DosAnswer {
+  bool failed;
+  unsigned value;
+};
+
+/// Opens `name` with open mode `mode` (21h/3Dh): the value is the handle.
+DosAnswer dosOpen(const char* name, unsigned mode);
+
+/// Creates `name` with ordinary attributes, failing when it exists (21h/5Bh); value: the handle.
+DosAnswer dosCreateNew(const char* name);
+
+/// Moves `handle` to `offset` from the start of its file (21h/42h, AL 0).
+DosAnswer dosSeek(unsigned handle, std::uint32_t offset);
+
+/// Writes `count` bytes to `handle` (21h/40h): the value is how many were written.
+DosAnswer dosWrite(unsigned handle, const void* bytes, unsigned count);
+
+/// Closes `handle` (21h/3Eh).
+DosAnswer dosClose(unsigned handle);
+
+/// The device information word of `handle` (21h/4400h), or 0 when DOS does not know the handle.
+unsigned dosDeviceInfo(unsigned handle);
+
+/// DOS's extended error code for the last failure (21h/59h, DOS 3.0 and later).
+unsigned dosExtendedError();
+
+/// DOS's major version number (21h/30h).
+unsigned dosMajorVersion();
+
+/// Ends the process with `status` as its ERRORLEVEL (21h/4Ch).
+[[noreturn]] void dosExit(unsigned status);
+
+/// The BIOS tick count's low word (1Ah/00h): 18.2 ticks a second.
+unsigned biosTicks();
+
+/// True when a key waits in the BIOS keyboard buffer (16h/01h).
+bool biosKeyWaiting();
+
+/// Takes the next key from the BIOS keyboard buffer, waiting for one (16h/00h), without echo.
+unsigned biosReadKey();
+
+/// The attribute byte of the character cell at the cursor (10h/08h).
+unsigned biosAttributeAtCursor();
+
+/// Writes `c` with attribute `attribute` at the cursor, leaving the cursor where it is (10h/09h).
+void biosWriteCell(char c, unsigned attribute);
+
+/// Writes `c` as a teletype would: moves the cursor, scrolls, obeys CR, LF, BS, BEL (10h/0Eh).
+void biosTeletype(char c);

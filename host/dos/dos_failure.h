@@ -1,0 +1,10 @@
+// How DOS's extended error codes map onto the node file's failures.
+#pragma once
+
+#include "host/file.h"
+
+// The file operation that failed: a refused creation means a full directory.
+enum class DosStep { kOpen, kCreate, kWrite };
+
+/// The failure that DOS's extended error `code` stands for when `step` failed.
+FileFailure failureOfDosError(unsigned code, DosStep step);

@@ -1,0 +1,13 @@
+// The process on DOS: the command tail from the program segment prefix, the exit by 4Ch.
+#include "host/dos/dos_calls.h"
+#include "host/process.h"
+
+// The program segment prefix, at offset 0 of the program's segment (set in the linker script).
+extern "C" const unsigned char tovikPsp[256];
+
+std::string_view commandTail(int, char**) {
+  // Its length at 80h, the text from 81h, ended by a carriage return that the length leaves out.
+  return std::string_view(reinterpret_cast<const char*>(tovikPsp + 0x81), tovikPsp[0x80]);
+}
+
+void endProcess(int status) { dosExit(static_cast<unsigned>(status)); }
