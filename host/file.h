@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // Why a file operation failed, numbered as the fatal report numbers it.
-enum FileFailure : int {
+enum FileFailure : unsigned char {
   kFileOk = 0,
   kDeviceFault = 25,
   kDeviceIoError = 57,

@@ -1,5 +1,7 @@
 // The console on DOS: the BIOS with the palette's attributes on the screen, DOS handle 1
 // when standard output goes elsewhere, the BIOS keyboard for the key wait.
+#include <new>
+
 #include "host/console.h"
 #include "host/dos/dos_calls.h"
 #include "host/output_buffer.h"
@@ -88,8 +90,11 @@ class DosConsole final : public Console {
   OutputBuffer out_{sendToStandardOutput};
 };
 
-DosConsole gConsole;
-
 }  // namespace
 
-Console& systemConsole() { return gConsole; }
+Console& systemConsole() {
+  // Made on first use in zeroed memory, so that the program carries no image of its buffer.
+  alignas(DosConsole) static unsigned char storage[sizeof(DosConsole)];
+  static DosConsole* console = new (storage) DosConsole;
+  return *console;
+}

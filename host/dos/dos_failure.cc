@@ -16,15 +16,15 @@ constexpr Row kRows[] = {
     {0x13, kPermissionDenied},            // write-protected disk
     {0x14, kDeviceUnavailable},           // unknown unit
     {0x15, kDiskNotReady},
-    {0x17, kDeviceIoError},               // CRC error
-    {0x19, kDeviceIoError},               // seek error
-    {0x1A, kDiskMediaError},              // unknown medium
-    {0x1B, kDeviceIoError},               // sector not found
-    {0x1D, kDeviceFault},                 // write fault
-    {0x1E, kDeviceIoError},               // read fault
-    {0x1F, kDeviceIoError},               // general failure
-    {0x20, kPermissionDenied},            // sharing violation
-    {0x21, kPermissionDenied},            // lock violation
+    {0x17, kDeviceIoError},     // CRC error
+    {0x19, kDeviceIoError},     // seek error
+    {0x1A, kDiskMediaError},    // unknown medium
+    {0x1B, kDeviceIoError},     // sector not found
+    {0x1D, kDeviceFault},       // write fault
+    {0x1E, kDeviceIoError},     // read fault
+    {0x1F, kDeviceIoError},     // general failure
+    {0x20, kPermissionDenied},  // sharing violation
+    {0x21, kPermissionDenied},  // lock violation
     {0x27, kDiskFull},
 };
 

@@ -22,8 +22,8 @@ asm(R"(
 _start:
   movzwl %sp, %esp            # the 32-bit code must find no stale high half in ESP
   calll tovikStart
-  pushl $0
-  pushl $0
+  xorl %eax, %eax             # main(0, nullptr): arguments go in registers here
+  xorl %edx, %edx
   calll main
   movb $0x4C, %ah             # main's status, in AL, is the ERRORLEVEL
   int $0x21
