@@ -1,0 +1,33 @@
+// What the DOS test helpers share: reading their command tail word by word.
+#pragma once
+
+#include <string_view>
+
+// The words of a command tail, split at blanks.
+class Words {
+ public:
+  explicit Words(std::string_view tail) : rest_(tail) {}
+
+  /// The next word, or an empty one when none is left.
+  std::string_view next() {
+    while (!rest_.empty() && rest_.front() == ' ') rest_.remove_prefix(1);
+    std::size_t length = 0;
+    while (length < rest_.size() && rest_[length] != ' ' && rest_[length] != '\r') ++length;
+    const std::string_view word(rest_.data(), length);
+    rest_.remove_prefix(length);
+    return word;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+/// The value of the decimal or, with `base` 16, hexadecimal number `word`.
+inline unsigned numberOf(std::string_view word, unsigned base = 10) {
+  unsigned value = 0;
+  for (char c : word) {
+    const unsigned digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    value = value * base + digit;
+  }
+  return value;
+}
