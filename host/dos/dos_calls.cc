@@ -65,9 +65,9 @@ unsigned dosExtendedError() {
   unsigned ax = 0x5900;
   // It also takes CL, DX, SI, DI, BP, DS and ES: the segment registers and BP are kept here.
   asm volatile(
-      "push %%ds\n\tpush %%es\n\tpush %%ebp\n\t"
+      "pushw %%ds\n\tpushw %%es\n\tpush %%ebp\n\t"
       "int $0x21\n\t"
-      "pop %%ebp\n\tpop %%es\n\tpop %%ds"
+      "pop %%ebp\n\tpopw %%es\n\tpopw %%ds"
       : "+a"(ax)
       : "b"(0u)
       : "ecx", "edx", "esi", "edi", "memory", "cc");

@@ -64,7 +64,7 @@ void print(std::string_view text) { dosWrite(1, text.data(), text.size()); }
 
 int stayResident() {
   unsigned ax = 0x351C, bx, es;
-  asm volatile("push %%es\n\tint $0x21\n\tmovw %%es, %%dx\n\tpop %%es"
+  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %%dx\n\tpopw %%es"
                : "+a"(ax), "=b"(bx), "=d"(es)
                :
                : "cc");

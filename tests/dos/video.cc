@@ -14,8 +14,8 @@ void fill(unsigned attribute) {
   asm volatile("int $0x10" : "+a"(ax) : : "cc");
   unsigned count = kCells;
   asm volatile(
-      "push %%es\n\tmovw $0xB800, %%dx\n\tmovw %%dx, %%es\n\txorl %%edi, %%edi\n\t"
-      "cld\n\trep stosw\n\tpop %%es"
+      "pushw %%es\n\tmovw $0xB800, %%dx\n\tmovw %%dx, %%es\n\txorl %%edi, %%edi\n\t"
+      "cld\n\trep stosw\n\tpopw %%es"
       : "+c"(count)
       : "a"((attribute << 8) | ' ')
       : "edx", "edi", "memory", "cc");
@@ -28,8 +28,8 @@ int dump(std::string_view word) {
   unsigned char* to = cells;
   unsigned count = sizeof cells;
   asm volatile(
-      "push %%ds\n\tmovw $0xB800, %%ax\n\tmovw %%ax, %%ds\n\txorl %%esi, %%esi\n\t"
-      "cld\n\trep movsb\n\tpop %%ds"
+      "pushw %%ds\n\tmovw $0xB800, %%ax\n\tmovw %%ax, %%ds\n\txorl %%esi, %%esi\n\t"
+      "cld\n\trep movsb\n\tpopw %%ds"
       : "+D"(to), "+c"(count)
       :
       : "eax", "esi", "memory", "cc");
