@@ -177,23 +177,39 @@ TEST_F(DosBoxTest, RedirectedOutputIsThePlainScreenAndNodeDatGetsItsWords) {
   }
 }
 
-TEST_F(DosBoxTest, AFileThatCannotBeOpenedIsReportedWithErrorLevelOne) {
+TEST_F(DosBoxTest, AFailedOpenIsReportedWithErrorLevelOne) {
   fs::create_directories(drive() / "DIR" / "node.dat");
   const Bytes old(200, 0x55);
   makeNode("RO", old);
   fs::permissions(drive() / "RO" / "node.dat",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  std::vector<std::string> batch = runIn("DIR", " /HS");
-  const std::vector<std::string> readOnly = runIn("RO", " /HS");
-  batch.insert(batch.end(), readOnly.begin(), readOnly.end());
+  makeNode("DOS2", std::nullopt);
+  const struct {
+    const char* name;
+    const char* before;  // a command run first, if any
+    std::string message;
+  } faults[] = {
+      {"DIR", nullptr, "Path/File access error"},  // a directory named node.dat
+      {"RO", nullptr, "Path/File access error"},   // a read-only node.dat
+      // DOS before 3.0 cannot open a file for writing only; this one comes last.
+      {"DOS2", "VER SET 2 11", "Advanced feature unavailable"},
+  };
+  std::vector<std::string> batch;
+  for (const auto& fault : faults) {
+    if (fault.before) batch.push_back(fault.before);
+    const std::vector<std::string> lines = runIn(fault.name, " /HS");
+    batch.insert(batch.end(), lines.begin(), lines.end());
+  }
   ASSERT_TRUE(runBatch(batch));
-  for (const char* name : {"DIR", "RO"}) {
-    EXPECT_EQ(read(std::string(name) + "/OUT.TXT"),
-              kScreens.reported("Path/File access error in module TOVIK    at address 0001:0000"))
+  for (const auto& fault : faults) {
+    const std::string name = fault.name;
+    EXPECT_EQ(read(name + "/OUT.TXT"),
+              kScreens.reported(fault.message + " in module TOVIK    at address 0001:0000"))
         << name;
-    EXPECT_EQ(levelOf(read(std::string(name) + "/LEVEL.TXT")), "1") << name;
+    EXPECT_EQ(levelOf(read(name + "/LEVEL.TXT")), "1") << name;
   }
   EXPECT_EQ(readBytes("RO/node.dat"), old);
+  EXPECT_FALSE(read("DOS2/node.dat")) << "DOS 2 got a node.dat";
 }
 
 TEST_F(DosBoxTest, TheScreenShowsThePaletteColoursOnTheBackgroundItHad) {
