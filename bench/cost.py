@@ -29,13 +29,18 @@ def instructions(program, directory):
 
 
 def peak_kib(program, directory, runs=5):
-    """The least peak resident size of a few runs: the kernel's accounting wobbles by a page or two."""
+    """The least peak resident size of a few runs, and the page faults of that run.
+
+    The kernel's accounting wobbles by a page or two, and the pages it maps around each fault
+    make the peak follow the program's layout; the count of faults does not.
+    """
     peaks = []
     for _ in range(runs):
-        result = subprocess.run(["/usr/bin/time", "-f", "%M", program, "/HS"], cwd=directory,
+        result = subprocess.run(["/usr/bin/time", "-f", "%M %R", program, "/HS"], cwd=directory,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
                                 check=True)
-        peaks.append(int(result.stderr.strip().splitlines()[-1]))
+        peak, faults = result.stderr.strip().splitlines()[-1].split()
+        peaks.append((int(peak), int(faults)))
     return min(peaks)
 
 
@@ -87,11 +92,13 @@ def main():
 
         base_ir, tool_ir = instructions(baseline, empty), instructions(tovik, empty)
         sparse_ir = instructions(tovik, sparse)
-        base_kib, tool_kib = peak_kib(baseline, empty), peak_kib(tovik, empty)
+        (base_kib, base_faults), (tool_kib, tool_faults) = (peak_kib(baseline, empty),
+                                                            peak_kib(tovik, empty))
         print("instructions per run: tovik %d, baseline %d, ratio %.2f (target <= %.1f)"
               % (tool_ir, base_ir, tool_ir / base_ir, MAX_RATIO))
         print("peak resident memory: tovik %d KiB, baseline %d KiB, ratio %.2f (target <= %.1f)"
               % (tool_kib, base_kib, tool_kib / base_kib, MAX_RATIO))
+        print("page faults of that run: tovik %d, baseline %d" % (tool_faults, base_faults))
         print("instructions with a 1 GiB sparse node.dat: %d (empty: %d)" % (sparse_ir, tool_ir))
         if tool_ir > MAX_RATIO * base_ir:
             failures.append("too many instructions")
