@@ -86,9 +86,14 @@ void dosExit(unsigned status) {
 }
 
 unsigned biosTicks() {
-  unsigned ax = 0, cx, dx;
-  asm volatile("int $0x1A" : "+a"(ax), "=c"(cx), "=d"(dx) : : "cc");
-  return dx & 0xFFFF;
+  // Read from the BIOS data area (0040:006Ch): asking 1Ah for it would clear the midnight flag
+  // that DOS needs to move on its date.
+  unsigned ticks;
+  asm volatile(
+      "pushw %%es\n\tmovw $0x40, %%ax\n\tmovw %%ax, %%es\n\t"
+      "movzwl %%es:0x6C, %%eax\n\tpopw %%es"
+      : "=a"(ticks));
+  return ticks;
 }
 
 bool biosKeyWaiting() {

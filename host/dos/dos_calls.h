@@ -36,7 +36,7 @@ unsigned dosMajorVersion();
 /// Ends the process with `status` as its ERRORLEVEL (21h/4Ch).
 [[noreturn]] void dosExit(unsigned status);
 
-/// The BIOS tick count's low word (1Ah/00h): 18.2 ticks a second.
+/// The low word of the BIOS tick count: 18.2 ticks a second.
 unsigned biosTicks();
 
 /// True when a key waits in the BIOS keyboard buffer (16h/01h).
