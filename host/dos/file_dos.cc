@@ -1,7 +1,7 @@
 // The node file through DOS's handle services.
+#include "host/dos/critical_error.h"
 #include "host/dos/dos_calls.h"
 #include "host/dos/dos_failure.h"
-#include "host/dos/interrupts.h"
 #include "host/file.h"
 
 namespace {

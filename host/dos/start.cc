@@ -1,7 +1,7 @@
 // The start of TOVIK.COM: DOS jumps to its first byte at offset 100h, with CS, DS, ES and SS
 // on the program's segment and SP at its top.
+#include "host/dos/critical_error.h"
 #include "host/dos/dos_calls.h"
-#include "host/dos/interrupts.h"
 
 extern "C" {
 extern char __bss_start[], __bss_end[];
