@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "tests/child_process.h"
 #include "tests/node_fixture.h"
@@ -27,10 +28,30 @@ using ::testing::HasSubstr;
 
 const Screens kScreens("\n");
 
+// The command that starts `program` as the tool: on a cross build, behind the emulator.
+std::vector<std::string> toolCommand(const std::string& program = TOVIK_PATH) {
+  std::vector<std::string> words;
+  std::istringstream launcher(TOVIK_LAUNCHER);
+  for (std::string word; launcher >> word;) words.push_back(word);
+  words.push_back(program);
+  return words;
+}
+
+// A launch of the tool `program` with `args` in `dir`.
+Launch toolLaunch(std::vector<std::string> args, const std::string& dir,
+                  std::function<void()> inChild = nullptr,
+                  const std::string& program = TOVIK_PATH) {
+  std::vector<std::string> words = toolCommand(program);
+  words.insert(words.end(), args.begin(), args.end());
+  const std::string first = words.front();
+  words.erase(words.begin());
+  return Launch{first, std::move(words), dir, std::move(inChild)};
+}
+
 class ToolTest : public NodeDirectoryTest {
  protected:
   Launch launch(std::vector<std::string> args, std::function<void()> inChild = nullptr) const {
-    return Launch{TOVIK_PATH, std::move(args), dir_.string(), std::move(inChild)};
+    return toolLaunch(std::move(args), dir_.string(), std::move(inChild));
   }
   Outcome run(std::vector<std::string> args, std::function<void()> inChild = nullptr) const {
     return runPiped(launch(std::move(args), std::move(inChild)));
@@ -298,11 +319,11 @@ TEST_F(ToolTest, AClosedStandardStreamNeverLendsNodeDatItsDescriptor) {
   for (const std::string closing : {"<&- >&- 2>&-", ">&-"}) {
     fs::remove(node());
     const std::string log = (dir_ / "strace.log").string();
-    runPiped(Launch{STRACE_PATH,
-                    {"-f", "-o", log, "-e", "trace=pwrite64", "/bin/sh", "-c",
-                     "exec \"$0\" /HS " + closing, TOVIK_PATH},
-                    dir_.string(),
-                    nullptr});
+    std::vector<std::string> args = {
+        "-f", "-o", log, "-e", "trace=pwrite64", "/bin/sh", "-c", "exec \"$@\" /HS " + closing,
+        "sh"};
+    for (const std::string& word : toolCommand()) args.push_back(word);
+    runPiped(Launch{STRACE_PATH, args, dir_.string(), nullptr});
     std::ifstream calls(log);
     const std::regex pwrite(R"(pwrite64\((\d+),)");
     std::vector<int> descriptors;
@@ -331,7 +352,7 @@ TEST_F(ToolTest, AReadOnlyNodeFileIsRefusedAndKept) {
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
     };
   }
-  const Outcome outcome = runPiped(Launch{program, {"/HS"}, dir_.string(), asUser});
+  const Outcome outcome = runPiped(toolLaunch({"/HS"}, dir_.string(), asUser, program));
   EXPECT_EQ(outcome.out,
             kScreens.reported("Path/File access error in module TOVIK    at address 0001:0000"));
   EXPECT_EQ(outcome.status, 1);
