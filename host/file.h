@@ -31,6 +31,10 @@ class File {
   /// Writes `count` bytes at the absolute `offset`; storing fewer is kDiskFull.
   virtual FileFailure writeAt(std::uint32_t offset, const void* bytes, std::size_t count) = 0;
 
+  /// Puts every byte written so far on the medium, where the host keeps them in buffers of its
+  /// own past the write; kFileOk at once where a written byte is already what every reader sees.
+  virtual FileFailure commit() = 0;
+
   /// Closes the open file; with none open it does nothing and succeeds.
   virtual FileFailure close() = 0;
 };

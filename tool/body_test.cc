@@ -67,6 +67,7 @@ TEST(Body, ConfirmsEachFloorAfterAllThreeWords) {
                                      std::string("write 101 ") + c.word101,
                                      std::string("write 103 ") + c.word103,
                                      std::string("write 121 ") + c.word121,
+                                     "commit",
                                      std::string("line ") + c.confirmation,
                                      "close",
                                      "line ",
@@ -110,9 +111,13 @@ TEST(Body, StopsAtTheFailingFileOperation) {
       {3, FailSite::kWriteHighSpeedOnly,
        withBanner({"open node.dat", "line ", "colour 12", "write 101 01 00", "write 103 01 00",
                    "write 121 00 00 FAILS"})},
-      {4, FailSite::kClose,
+      // The words reach the medium before the confirmation, or the last word has failed.
+      {4, FailSite::kWriteHighSpeedOnly,
        withBanner({"open node.dat", "line ", "colour 12", "write 101 01 00", "write 103 01 00",
-                   "write 121 00 00", "line 2400 baud minimum", "close FAILS"})},
+                   "write 121 00 00", "commit FAILS"})},
+      {5, FailSite::kClose,
+       withBanner({"open node.dat", "line ", "colour 12", "write 101 01 00", "write 103 01 00",
+                   "write 121 00 00", "commit", "line 2400 baud minimum", "close FAILS"})},
   };
   for (const auto& c : cases) {
     const auto [log, error] = runFailing(c.failingCall, kDiskFull);

@@ -30,6 +30,9 @@ void writeNodeFlags(File& file, NodeFlags flags) {
                                     static_cast<unsigned char>(bits >> 8)};
     raiseOnFailure(file.writeAt(word.offset, bytes, sizeof bytes), word.site);
   }
+  // The words are written only once they are on the medium: a disk that refuses them there
+  // fails the last word, before any confirmation.
+  raiseOnFailure(file.commit(), FailSite::kWriteHighSpeedOnly);
 }
 
 void closeNodeFile(File& file) { raiseOnFailure(file.close(), FailSite::kClose); }

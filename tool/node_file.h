@@ -9,7 +9,8 @@
 void openNodeFile(File& file);
 
 /// Writes the three words of `flags` at offsets 101, 103 and 121, in that order, as signed
-/// 16-bit little-endian values. Raises FatalError at the first failing write.
+/// 16-bit little-endian values, and commits them. Raises FatalError at the first failing write;
+/// a failing commit is the third word's.
 void writeNodeFlags(File& file, NodeFlags flags);
 
 /// Closes "node.dat". Raises FatalError when the close fails.

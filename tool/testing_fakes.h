@@ -56,6 +56,7 @@ class RecordingFile final : public File {
     }
     return record(entry);
   }
+  FileFailure commit() override { return record("commit"); }
   FileFailure close() override { return record("close"); }
 
  private:

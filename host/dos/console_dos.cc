@@ -3,6 +3,7 @@
 #include <new>
 
 #include "host/console.h"
+#include "host/dos/break_key.h"
 #include "host/dos/dos_calls.h"
 #include "host/output_buffer.h"
 
@@ -60,11 +61,13 @@ class DosConsole final : public Console {
 
   void waitForKey(std::string_view prompt) override {
     write(prompt);  // the BIOS reads keys without echo, so none typed from now on shows
+    holdBreak();    // Ctrl-C and Ctrl-Break are keys here too, and DOS sees neither
     const unsigned start = biosTicks();
     while (((biosTicks() - start) & 0xFFFF) < kPauseTicks) {
     }
     while (biosKeyWaiting()) biosReadKey();
-    biosReadKey();  // Ctrl-C and Ctrl-Break are keys here too
+    biosReadKey();
+    releaseBreak();
   }
 
   bool finish() override {

@@ -54,6 +54,20 @@ DosAnswer dosClose(unsigned handle) {
   return {carry, ax & 0xFFFF};
 }
 
+DosAnswer dosDuplicate(unsigned handle) {
+  unsigned ax = 0x4500;
+  bool carry;
+  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle) : "cc");
+  return {carry, ax & 0xFFFF};
+}
+
+DosAnswer dosCommit(unsigned handle) {
+  unsigned ax = 0x6800;
+  bool carry;
+  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle) : "memory", "cc");
+  return {carry, ax & 0xFFFF};
+}
+
 unsigned dosDeviceInfo(unsigned handle) {
   unsigned ax = 0x4400, dx;
   bool carry;
@@ -74,15 +88,38 @@ unsigned dosExtendedError() {
   return ax & 0xFFFF;
 }
 
-unsigned dosMajorVersion() {
+unsigned dosVersion() {
   unsigned ax = 0x3000;
   asm volatile("int $0x21" : "+a"(ax) : : "ebx", "ecx", "cc");
-  return ax & 0xFF;
+  return ((ax & 0xFF) << 8) | ((ax >> 8) & 0xFF);
 }
 
 void dosExit(unsigned status) {
   asm volatile("int $0x21" : : "a"(0x4C00 | (status & 0xFF)));
   __builtin_unreachable();
+}
+
+std::uint32_t dosVector(unsigned number) {
+  unsigned ax = 0x3500 | number, bx, es;
+  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %%dx\n\tpopw %%es"
+               : "+a"(ax), "=b"(bx), "=d"(es)
+               :
+               : "cc");
+  return ((es & 0xFFFF) << 16) | (bx & 0xFFFF);
+}
+
+void dosSetVector(unsigned number, std::uint32_t handler) {
+  asm volatile("pushw %%ds\n\tmovw %%cx, %%ds\n\tint $0x21\n\tpopw %%ds"
+               :
+               : "a"(0x2500 | number), "c"(handler >> 16), "d"(handler & 0xFFFF)
+               : "cc");
+}
+
+void biosForgetBreak() {
+  asm volatile("pushw %%es\n\tpushw $0x40\n\tpopw %%es\n\tandb $0x7F, %%es:0x71\n\tpopw %%es"
+               :
+               :
+               : "memory", "cc");
 }
 
 unsigned biosTicks() {

@@ -24,17 +24,35 @@ DosAnswer dosWrite(unsigned handle, const void* bytes, unsigned count);
 /// Closes `handle` (21h/3Eh).
 DosAnswer dosClose(unsigned handle);
 
+/// A second handle on the file of `handle` (21h/45h): the value is the new handle.
+DosAnswer dosDuplicate(unsigned handle);
+
+/// Writes DOS's buffers of the file of `handle` to the disk, with its directory entry (21h/68h,
+/// DOS 3.3 and later).
+DosAnswer dosCommit(unsigned handle);
+
 /// The device information word of `handle` (21h/4400h), or 0 when DOS does not know the handle.
 unsigned dosDeviceInfo(unsigned handle);
 
 /// DOS's extended error code for the last failure (21h/59h, DOS 3.0 and later).
 unsigned dosExtendedError();
 
-/// DOS's major version number (21h/30h).
-unsigned dosMajorVersion();
+/// DOS's version, major number in the high byte and minor in the low: 0x31E for 3.30 (21h/30h).
+unsigned dosVersion();
 
 /// Ends the process with `status` as its ERRORLEVEL (21h/4Ch).
 [[noreturn]] void dosExit(unsigned status);
+
+/// The handler of interrupt `number`, as its segment in the high word and offset in the low
+/// (21h/35h).
+std::uint32_t dosVector(unsigned number);
+
+/// Makes `handler`, a segment in the high word and an offset in the low, the handler of
+/// interrupt `number` (21h/25h).
+void dosSetVector(unsigned number, std::uint32_t handler);
+
+/// Forgets a Ctrl-Break that the BIOS has noted (bit 7 of 0040:0071), so that DOS never sees it.
+void biosForgetBreak();
 
 /// The low word of the BIOS tick count: 18.2 ticks a second.
 unsigned biosTicks();

@@ -24,7 +24,8 @@ class DosFile final : public File {
  public:
   FileFailure openForWriting(const char* name) override {
     // DOS before 3.0 knows neither write-only opens with sharing modes nor create-new.
-    if (dosMajorVersion() < 3) return kAdvancedFeatureUnavailable;
+    version_ = dosVersion();
+    if (version_ < 0x300) return kAdvancedFeatureUnavailable;
     const auto open = [name] { return dosOpen(name, kWriteOnlyDenyNone); };
     DosAnswer opened = attempt(open);
     if (opened.failed && opened.value == kFileNotFound) {
@@ -50,6 +51,19 @@ class DosFile final : public File {
     return answer.value < count ? kDiskFull : kFileOk;
   }
 
+  FileFailure commit() override {
+    // Before DOS 3.3, closing a second handle on the file writes out what the first wrote.
+    DosAnswer answer;
+    if (version_ >= 0x31E) {
+      answer = attempt([this] { return dosCommit(handle_); });
+    } else {
+      answer = attempt([this] { return dosDuplicate(handle_); });
+      const unsigned second = answer.value;
+      if (!answer.failed) answer = attempt([second] { return dosClose(second); });
+    }
+    return answer.failed ? failureOfDosError(answer.value, DosStep::kWrite) : kFileOk;
+  }
+
   FileFailure close() override {
     if (handle_ == kNoHandle) return kFileOk;
     const unsigned handle = handle_;
@@ -60,6 +74,7 @@ class DosFile final : public File {
 
  private:
   unsigned handle_ = kNoHandle;
+  unsigned version_ = 0;
 };
 
 DosFile gFile;

@@ -1,5 +1,6 @@
 // The start of TOVIK.COM: DOS jumps to its first byte at offset 100h, with CS, DS, ES and SS
 // on the program's segment and SP at its top.
+#include "host/dos/break_key.h"
 #include "host/dos/critical_error.h"
 #include "host/dos/dos_calls.h"
 
@@ -20,6 +21,43 @@ asm(R"(
   .section .text.start, "ax"
   .globl _start
 _start:
+  # An 8086, 8088 or 286 would take the 386's instructions below for others and hang: tell
+  # them apart with 8086 instructions alone. An 8086 keeps the flags' bits 12 to 15 set, a 286
+  # in real mode keeps them clear, a 386 lets bits 12 to 14 change.
+  .code16
+  pushfw
+  popw %cx                    # the flags as they were
+  movw %cx, %ax
+  andw $0x0FFF, %ax
+  pushw %ax
+  popfw
+  pushfw
+  popw %ax
+  andw $0xF000, %ax
+  cmpw $0xF000, %ax
+  je 1f
+  movw %cx, %ax
+  orw $0xF000, %ax
+  pushw %ax
+  popfw
+  pushfw
+  popw %ax
+  pushw %cx
+  popfw
+  testw $0xF000, %ax
+  jnz 2f
+1:
+  pushw %cx
+  popfw
+  movw $tovikNeeds386, %dx    # before node.dat is touched
+  movb $0x09, %ah
+  int $0x21
+  movw $0x4C01, %ax
+  int $0x21
+tovikNeeds386:
+  .ascii "TOVIK needs a 386 or later\r\n$"
+2:
+  .code16gcc
   movzwl %sp, %esp            # the 32-bit code must find no stale high half in ESP
   calll tovikStart
   xorl %eax, %eax             # main(0, nullptr): arguments go in registers here
@@ -30,7 +68,7 @@ _start:
 
   .text
   .code16
-tovikBreakHandler:            # INT 23h: go on as if no key had been pressed
+tovikBreakHandler:            # INT 23h, and 1Bh in the key wait: as if no key had been pressed
   iret
 tovikCriticalHandler:         # INT 24h: note the error, answer Fail
   pushw %di
@@ -54,6 +92,9 @@ void setVector(unsigned number, void (*handler)()) {
   asm volatile("int $0x21" : : "a"(0x2500 | number), "d"(handler) : "cc");
 }
 
+// The kernel's INT 1Bh handler, while the tool's own stands in for it.
+std::uint32_t gKernelBreakHandler;
+
 }  // namespace
 
 void tovikStart() {
@@ -64,6 +105,16 @@ void tovikStart() {
   // DOS puts the old handlers back when the process ends.
   setVector(0x23, tovikBreakHandler);
   setVector(0x24, tovikCriticalHandler);
+}
+
+void holdBreak() {
+  gKernelBreakHandler = dosVector(0x1B);
+  setVector(0x1B, tovikBreakHandler);
+}
+
+void releaseBreak() {
+  biosForgetBreak();
+  dosSetVector(0x1B, gKernelBreakHandler);
 }
 
 void forgetCriticalError() { tovikCriticalError = 0; }

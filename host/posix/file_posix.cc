@@ -33,6 +33,9 @@ class PosixFile final : public File {
     return static_cast<std::size_t>(written) < count ? kDiskFull : kFileOk;
   }
 
+  // A byte written is in the kernel's cache, which every reader of the file sees.
+  FileFailure commit() override { return kFileOk; }
+
   FileFailure close() override {
     if (fd_ < 0) return kFileOk;
     const int result = ::close(fd_);

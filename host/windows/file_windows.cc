@@ -28,6 +28,9 @@ class WindowsFile final : public File {
     return written < count ? kDiskFull : kFileOk;
   }
 
+  // A byte written is in the system's cache, which every reader of the file sees.
+  FileFailure commit() override { return kFileOk; }
+
   FileFailure close() override {
     if (handle_ == INVALID_HANDLE_VALUE) return kFileOk;
     const BOOL closed = CloseHandle(handle_);

@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "tests/child_process.h"
-#include "tests/node_fixture.h"
+#include "tests/dos/dos_drive.h"
 
 namespace {
 
@@ -18,35 +18,8 @@ namespace fs = std::filesystem;
 const Screens kScreens("\r\n");
 constexpr uid_t kNobody = 65534;
 
-// One row of the text screen: its characters, blanks at the end dropped, and its attributes.
-struct Row {
-  std::string text;
-  std::vector<unsigned char> attributes;
-};
-
-class DosBoxTest : public NodeDirectoryTest {
+class DosBoxTest : public DosDriveTest {
  protected:
-  void SetUp() override {
-    NodeDirectoryTest::SetUp();
-    fs::create_directories(drive());
-    fs::create_directories(dir_ / "home");
-    for (const char* program : {"TOVIK.COM", "KEYS.COM", "VIDEO.COM"}) {
-      fs::copy_file(fs::path(DOS_DIR) / program, drive() / program);
-    }
-  }
-
-  // Drive C: of the DOSBox session.
-  fs::path drive() const { return dir_ / "c"; }
-
-  // A directory of drive C: holding `nodeFile` as node.dat (none: absent).
-  void makeNode(const std::string& name, const std::optional<Bytes>& nodeFile) const {
-    fs::create_directories(drive() / name);
-    if (!nodeFile) return;
-    std::ofstream(drive() / name / "node.dat", std::ios::binary)
-        .write(reinterpret_cast<const char*>(nodeFile->data()),
-               static_cast<std::streamsize>(nodeFile->size()));
-  }
-
   // Runs `lines` as a batch file on drive C:, as an unprivileged user when the test is root
   // (DOSBox honours a read-only file only then). False when DOSBox did not finish in time.
   bool runBatch(const std::vector<std::string>& lines) const {
@@ -62,6 +35,7 @@ class DosBoxTest : public NodeDirectoryTest {
       if (chown(dir_.c_str(), kNobody, kNobody) != 0) return false;
     }
     const std::string home = (dir_ / "home").string();
+    fs::create_directories(home);
     const Outcome outcome = runPiped(Launch{
         DOSBOX_PATH,
         {"-c", "mount c " + drive().string(), "-c", "c:", "-c", "CALL RUN.BAT", "-c", "exit"},
@@ -74,74 +48,12 @@ class DosBoxTest : public NodeDirectoryTest {
         }});
     return !outcome.timedOut && outcome.status == 0;
   }
-
-  // The file `name` (a path on drive C:), as DOSBox left it, whatever case it gave the name.
-  std::optional<std::string> read(const std::string& name) const {
-    fs::path found = drive();
-    std::string rest = name;
-    while (!rest.empty()) {
-      const std::size_t slash = rest.find('/');
-      const std::string part = rest.substr(0, slash);
-      rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
-      bool matched = false;
-      for (const auto& entry : fs::directory_iterator(found)) {
-        if (strcasecmp(entry.path().filename().c_str(), part.c_str()) == 0) {
-          found = entry.path();
-          matched = true;
-          break;
-        }
-      }
-      if (!matched) return std::nullopt;
-    }
-    std::ifstream in(found, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  Bytes readBytes(const std::string& name) const {
-    const std::optional<std::string> text = read(name);
-    return text ? Bytes(text->begin(), text->end()) : Bytes();
-  }
-
-  // The 25 rows of a screen dumped by VIDEO DUMP.
-  std::vector<Row> screen(const std::string& name) const {
-    const std::string cells = read(name).value_or("");
-    std::vector<Row> rows(25);
-    for (std::size_t row = 0; row < 25 && cells.size() == 4000; ++row) {
-      for (std::size_t column = 0; column < 80; ++column) {
-        rows[row].text += cells[(row * 80 + column) * 2];
-        rows[row].attributes.push_back(
-            static_cast<unsigned char>(cells[(row * 80 + column) * 2 + 1]));
-      }
-      rows[row].text.erase(rows[row].text.find_last_not_of(' ') + 1);
-    }
-    return rows;
-  }
-
-  // The ticks between the two counts KEYS TICK wrote to `before` and `after`.
-  int ticksBetween(const std::string& before, const std::string& after) const {
-    return std::atoi(read(after).value_or("-1").c_str()) -
-           std::atoi(read(before).value_or("0").c_str());
-  }
 };
 
-// Batch lines that run TOVIK.COM with `tail` in directory `name` and keep its ERRORLEVEL in
-// name/LEVEL.TXT. DOSBox creates a file named on an IF line even when the IF is false, so the
-// level is taken with GOTO.
+// DOSBox's shell drops the blank in front of a redirection, so that " >OUT.TXT" keeps the tail.
 std::vector<std::string> runIn(const std::string& name, const std::string& tail,
                                const std::string& redirection = " >OUT.TXT") {
-  return {"CD \\" + name,
-          "\\TOVIK.COM" + tail + redirection,
-          "IF ERRORLEVEL 1 GOTO " + name + "E",
-          "ECHO 0 >LEVEL.TXT",
-          "GOTO " + name + "D",
-          ":" + name + "E",
-          "ECHO 1 >LEVEL.TXT",
-          ":" + name + "D",
-          "CD \\"};
-}
-
-std::string levelOf(const std::optional<std::string>& text) {
-  return text ? text->substr(0, text->find_first_of(" \r\n")) : "none";
+  return ::runIn(name, tail, redirection);
 }
 
 TEST_F(DosBoxTest, TovikComFitsInSixKibibytes) {
@@ -149,14 +61,7 @@ TEST_F(DosBoxTest, TovikComFitsInSixKibibytes) {
 }
 
 TEST_F(DosBoxTest, RedirectedOutputIsThePlainScreenAndNodeDatGetsItsWords) {
-  std::vector<RunCase> cases = commonRunCases(kScreens);
-  cases.push_back(
-      {{"ABC/24"}, std::nullopt, kScreens.confirmed("2400 baud minimum"), freshNodeFile(1, 1, 0)});
-  cases.push_back({{"X/3"}, std::nullopt, kScreens.listOfSwitches(), {}});
-  cases.push_back({{"", "", "/12"},
-                   std::nullopt,
-                   kScreens.confirmed("1200 baud minimum"),
-                   freshNodeFile(1, 0, 0)});
+  const std::vector<RunCase> cases = dosRunCases(kScreens);
   std::vector<std::string> batch;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     std::string tail;
@@ -181,7 +86,7 @@ TEST_F(DosBoxTest, AFailedOpenIsReportedWithErrorLevelOne) {
   fs::create_directories(drive() / "DIR" / "node.dat");
   const Bytes old(200, 0x55);
   makeNode("RO", old);
-  fs::permissions(drive() / "RO" / "node.dat",
+  fs::permissions(drive() / "RO" / "NODE.DAT",
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   makeNode("DOS2", std::nullopt);
   const struct {
@@ -213,45 +118,17 @@ TEST_F(DosBoxTest, AFailedOpenIsReportedWithErrorLevelOne) {
 }
 
 TEST_F(DosBoxTest, TheScreenShowsThePaletteColoursOnTheBackgroundItHad) {
-  makeNode("S1", std::nullopt);
-  makeNode("S2", std::nullopt);
-  ASSERT_TRUE(
-      runBatch({"\\VIDEO.COM FILL 17", "CD \\S1", "\\TOVIK.COM /24", "\\VIDEO.COM DUMP \\S1.BIN",
-                "\\VIDEO.COM FILL 17", "CD \\S2", "\\TOVIK.COM", "\\VIDEO.COM DUMP \\S2.BIN"}));
-  // Grey on blue before each run: the runs change the foreground alone.
-  const struct {
-    const char* dump;
-    std::vector<std::pair<std::string, unsigned char>> rows;  // text, attribute of its cells
-  } screens[] = {
-      {"S1.BIN",
-       {{"Tovik  - a TriBBS utility", 0x1F},
-        {"Sets the slowest caller speed this node accepts", 0x1B},
-        {"", 0x17},
-        {"2400 baud minimum", 0x1C},
-        {"", 0x17}}},
-      {"S2.BIN",
-       {{"Tovik  - a TriBBS utility", 0x1F},
-        {"Sets the slowest caller speed this node accepts", 0x1B},
-        {"", 0x17},
-        {"Valid switches are:", 0x1C},
-        {"", 0x17},
-        {"     /3", 0x1E},
-        {"     /12", 0x1E},
-        {"     /24", 0x1E},
-        {"     /HS", 0x1E},
-        {"", 0x17}}},
-  };
-  for (const auto& expected : screens) {
-    const std::vector<Row> rows = screen(expected.dump);
-    for (std::size_t r = 0; r < expected.rows.size(); ++r) {
-      const auto& [text, attribute] = expected.rows[r];
-      EXPECT_EQ(rows[r].text, text) << expected.dump << " row " << r;
-      for (std::size_t c = 0; c < text.size(); ++c) {
-        EXPECT_EQ(rows[r].attributes[c], attribute) << expected.dump << " row " << r << " " << c;
-      }
-      EXPECT_EQ(rows[r].attributes[79], 0x17) << expected.dump << " row " << r;
-    }
-    EXPECT_EQ(rows[expected.rows.size()].text, "") << expected.dump;
+  std::vector<std::string> batch;
+  for (std::size_t i = 0; i < colouredScreens().size(); ++i) {
+    const std::string name = "S" + std::to_string(i);
+    makeNode(name, std::nullopt);
+    const std::vector<std::string> lines = colourRun(name, colouredScreens()[i].tail);
+    batch.insert(batch.end(), lines.begin(), lines.end());
+  }
+  ASSERT_TRUE(runBatch(batch));
+  for (std::size_t i = 0; i < colouredScreens().size(); ++i) {
+    const std::string dump = "S" + std::to_string(i) + ".BIN";
+    EXPECT_EQ(colourProblems(screen(dump), colouredScreens()[i]), "") << dump;
   }
 }
 
@@ -281,17 +158,7 @@ TEST_F(DosBoxTest, TheKeyWaitDropsKeysTypedAheadOrDuringThePauseAndShowsNone) {
   EXPECT_LT(k1, 60);
   EXPECT_EQ(read("K1L.TXT"), "") << "keys left in the buffer";
   // No key shows: not after the prompt, nor on a line of its own.
-  std::vector<std::string> shown;
-  for (const Row& row : screen("K1.BIN")) shown.push_back(row.text);
-  std::vector<std::string> expected = {
-      "Tovik  - a TriBBS utility",
-      "Sets the slowest caller speed this node accepts",
-      "",
-      "Path/File access error in module TOVIK    at address 0001:0000",
-      "",
-      "Hit any key to return to system"};
-  expected.resize(25);
-  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(rowTexts(screen("K1.BIN")), keyWaitScreen());
   EXPECT_EQ(levelOf(read("K1/LEVEL.TXT")), "1");
 
   EXPECT_GE(ticksBetween("K2A.TXT", "K2B.TXT"), 12);

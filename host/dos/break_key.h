@@ -1,0 +1,9 @@
+// Ctrl-Break while the tool waits for a key: a key like any other, never DOS's break.
+#pragma once
+
+/// Keeps Ctrl-Break from the kernel's INT 1Bh handler until releaseBreak.
+void holdBreak();
+
+/// Forgets a Ctrl-Break pressed since holdBreak, so that DOS shows no "^C", and gives the
+/// INT 1Bh handler back.
+void releaseBreak();

@@ -1,0 +1,161 @@
+#include "tests/dos/dos_drive.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+std::vector<Row> screenRows(const std::string& cells) {
+  std::vector<Row> rows(25);
+  for (std::size_t row = 0; row < 25 && cells.size() == 4000; ++row) {
+    for (std::size_t column = 0; column < 80; ++column) {
+      rows[row].text += cells[(row * 80 + column) * 2];
+      rows[row].attributes.push_back(
+          static_cast<unsigned char>(cells[(row * 80 + column) * 2 + 1]));
+    }
+    rows[row].text.erase(rows[row].text.find_last_not_of(' ') + 1);
+  }
+  return rows;
+}
+
+std::vector<std::string> rowTexts(const std::vector<Row>& rows) {
+  std::vector<std::string> texts;
+  for (const Row& row : rows) texts.push_back(row.text);
+  return texts;
+}
+
+void DosDriveTest::SetUp() {
+  NodeDirectoryTest::SetUp();
+  fs::create_directories(drive());
+  for (const char* program : {"TOVIK.COM", "KEYS.COM", "VIDEO.COM"}) {
+    fs::copy_file(fs::path(DOS_DIR) / program, drive() / program);
+  }
+}
+
+void DosDriveTest::makeNode(const std::string& name, const std::optional<Bytes>& nodeFile) const {
+  fs::create_directories(drive() / name);
+  if (!nodeFile) return;
+  std::ofstream(drive() / name / "NODE.DAT", std::ios::binary)
+      .write(reinterpret_cast<const char*>(nodeFile->data()),
+             static_cast<std::streamsize>(nodeFile->size()));
+}
+
+std::optional<std::string> DosDriveTest::read(const std::string& name) const {
+  fs::path found = drive();
+  std::string rest = name;
+  while (!rest.empty()) {
+    const std::size_t slash = rest.find('/');
+    const std::string part = rest.substr(0, slash);
+    rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+    bool matched = false;
+    for (const auto& entry : fs::directory_iterator(found)) {
+      if (strcasecmp(entry.path().filename().c_str(), part.c_str()) == 0) {
+        found = entry.path();
+        matched = true;
+        break;
+      }
+    }
+    if (!matched) return std::nullopt;
+  }
+  std::ifstream in(found, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes DosDriveTest::readBytes(const std::string& name) const {
+  const std::optional<std::string> text = read(name);
+  return text ? Bytes(text->begin(), text->end()) : Bytes();
+}
+
+int DosDriveTest::ticksBetween(const std::string& before, const std::string& after) const {
+  return std::atoi(read(after).value_or("-1").c_str()) -
+         std::atoi(read(before).value_or("0").c_str());
+}
+
+std::vector<std::string> runIn(const std::string& name, const std::string& tail,
+                               const std::string& redirection, const std::string& level) {
+  return {"CD \\" + name,
+          "\\TOVIK.COM" + tail + redirection,
+          "IF ERRORLEVEL 1 GOTO " + name + "E",
+          "ECHO 0 >" + level,
+          "GOTO " + name + "D",
+          ":" + name + "E",
+          "ECHO 1 >" + level,
+          ":" + name + "D",
+          "CD \\"};
+}
+
+std::string levelOf(const std::optional<std::string>& text) {
+  return text ? text->substr(0, text->find_first_of(" \r\n")) : "none";
+}
+
+std::vector<RunCase> dosRunCases(const Screens& screens) {
+  std::vector<RunCase> cases = commonRunCases(screens);
+  cases.push_back(
+      {{"ABC/24"}, std::nullopt, screens.confirmed("2400 baud minimum"), freshNodeFile(1, 1, 0)});
+  cases.push_back({{"X/3"}, std::nullopt, screens.listOfSwitches(), {}});
+  cases.push_back({{"", "", "/12"},
+                   std::nullopt,
+                   screens.confirmed("1200 baud minimum"),
+                   freshNodeFile(1, 0, 0)});
+  return cases;
+}
+
+const std::vector<ColouredScreen>& colouredScreens() {
+  static const std::vector<ColouredScreen> screens = {
+      {" /24",
+       {{"Tovik  - a TriBBS utility", 0x1F},
+        {"Sets the slowest caller speed this node accepts", 0x1B},
+        {"", 0x17},
+        {"2400 baud minimum", 0x1C},
+        {"", 0x17}}},
+      {"",
+       {{"Tovik  - a TriBBS utility", 0x1F},
+        {"Sets the slowest caller speed this node accepts", 0x1B},
+        {"", 0x17},
+        {"Valid switches are:", 0x1C},
+        {"", 0x17},
+        {"     /3", 0x1E},
+        {"     /12", 0x1E},
+        {"     /24", 0x1E},
+        {"     /HS", 0x1E},
+        {"", 0x17}}},
+  };
+  return screens;
+}
+
+std::vector<std::string> colourRun(const std::string& name, const std::string& tail) {
+  return {"\\VIDEO.COM FILL 17", "CD \\" + name, "\\TOVIK.COM" + tail,
+          "\\VIDEO.COM DUMP \\" + name + ".BIN", "CD \\"};
+}
+
+std::string colourProblems(const std::vector<Row>& rows, const ColouredScreen& expected) {
+  std::string problems;
+  for (std::size_t r = 0; r < expected.rows.size(); ++r) {
+    const auto& [text, attribute] = expected.rows[r];
+    const std::string where = "row " + std::to_string(r);
+    if (rows[r].text != text) problems += where + " reads \"" + rows[r].text + "\"\n";
+    for (std::size_t c = 0; c < text.size(); ++c) {
+      if (rows[r].attributes[c] != attribute) {
+        problems += where + " column " + std::to_string(c) + " has attribute " +
+                    std::to_string(rows[r].attributes[c]) + "\n";
+      }
+    }
+    if (rows[r].attributes[79] != 0x17) problems += where + ": the rest of the row changed\n";
+  }
+  if (!rows[expected.rows.size()].text.empty()) problems += "text below the screen\n";
+  return problems;
+}
+
+std::vector<std::string> keyWaitScreen() {
+  std::vector<std::string> rows = {"Tovik  - a TriBBS utility",
+                                   "Sets the slowest caller speed this node accepts",
+                                   "",
+                                   "Path/File access error in module TOVIK    at address 0001:0000",
+                                   "",
+                                   "Hit any key to return to system"};
+  rows.resize(25);
+  return rows;
+}

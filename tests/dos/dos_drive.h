@@ -1,0 +1,78 @@
+// What the tests of TOVIK.COM on every DOS share: a drive whose files the test lays out and
+// reads back, batch lines that keep each run's ERRORLEVEL, the text screen, the runs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/node_fixture.h"
+
+// One row of the text screen: its characters, blanks at the end dropped, and its attributes.
+struct Row {
+  std::string text;
+  std::vector<unsigned char> attributes;
+};
+
+/// The 25 rows of 80 cells, character then attribute, that VIDEO DUMP writes.
+std::vector<Row> screenRows(const std::string& cells);
+
+/// The texts of `rows`.
+std::vector<std::string> rowTexts(const std::vector<Row>& rows);
+
+// A node directory test whose drive is a directory of the host: what the DOS machine finds at
+// the root of its drive before the batch, and what it left there after.
+class DosDriveTest : public NodeDirectoryTest {
+ protected:
+  void SetUp() override;
+
+  // The drive's root, holding TOVIK.COM, KEYS.COM and VIDEO.COM.
+  std::filesystem::path drive() const { return dir_ / "drive"; }
+
+  /// A directory `name` of the drive holding `nodeFile` as NODE.DAT (none: absent).
+  void makeNode(const std::string& name, const std::optional<Bytes>& nodeFile) const;
+
+  /// The file `name` (a path on the drive, '/' between its parts), whatever case its name has.
+  std::optional<std::string> read(const std::string& name) const;
+  Bytes readBytes(const std::string& name) const;
+
+  /// The screen that VIDEO DUMP wrote to `name`.
+  std::vector<Row> screen(const std::string& name) const {
+    return screenRows(read(name).value_or(""));
+  }
+
+  /// The ticks between the two counts KEYS TICK wrote to `before` and `after`.
+  int ticksBetween(const std::string& before, const std::string& after) const;
+};
+
+/// Batch lines that run TOVIK.COM with `tail` in directory `name` and keep its ERRORLEVEL in
+/// name/LEVEL.TXT (or `level`). DOSBox creates a file named on an IF line even when the IF is
+/// false, so the level is taken with GOTO.
+std::vector<std::string> runIn(const std::string& name, const std::string& tail,
+                               const std::string& redirection,
+                               const std::string& level = "LEVEL.TXT");
+
+/// The ERRORLEVEL that runIn kept in `text`, or "none".
+std::string levelOf(const std::optional<std::string>& text);
+
+/// The runs every DOS must show alike: those of every host, and the tails only DOS hands over
+/// as typed.
+std::vector<RunCase> dosRunCases(const Screens& screens);
+
+// The screen a run leaves on a grey-on-blue screen (VIDEO FILL 17): its rows' texts and the
+// attribute of their characters. The runs change the foreground alone.
+struct ColouredScreen {
+  std::string tail;
+  std::vector<std::pair<std::string, unsigned char>> rows;
+};
+const std::vector<ColouredScreen>& colouredScreens();
+
+/// Batch lines that fill the screen grey on blue, run TOVIK.COM with `tail` in directory `name`
+/// and dump the screen to \name.BIN.
+std::vector<std::string> colourRun(const std::string& name, const std::string& tail);
+
+/// What is wrong with `rows` as the screen `expected`: empty when nothing is.
+std::string colourProblems(const std::vector<Row>& rows, const ColouredScreen& expected);
+
+/// The text rows of the screen after a failed open and the key prompt, blanks below.
+std::vector<std::string> keyWaitScreen();
