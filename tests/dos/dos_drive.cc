@@ -74,17 +74,21 @@ int DosDriveTest::ticksBetween(const std::string& before, const std::string& aft
          std::atoi(read(before).value_or("0").c_str());
 }
 
-std::vector<std::string> runIn(const std::string& name, const std::string& tail,
-                               const std::string& redirection, const std::string& level) {
-  return {"CD \\" + name,
-          "\\TOVIK.COM" + tail + redirection,
-          "IF ERRORLEVEL 1 GOTO " + name + "E",
+std::vector<std::string> keepLevel(const std::string& label, const std::string& level) {
+  return {"IF ERRORLEVEL 1 GOTO " + label + "E",
           "ECHO 0 >" + level,
-          "GOTO " + name + "D",
-          ":" + name + "E",
+          "GOTO " + label + "D",
+          ":" + label + "E",
           "ECHO 1 >" + level,
-          ":" + name + "D",
-          "CD \\"};
+          ":" + label + "D"};
+}
+
+std::vector<std::string> runIn(const std::string& name, const std::string& tail,
+                               const std::string& redirection) {
+  std::vector<std::string> lines = {"CD \\" + name, "\\TOVIK.COM" + tail + redirection};
+  for (const std::string& line : keepLevel(name, "LEVEL.TXT")) lines.push_back(line);
+  lines.push_back("CD \\");
+  return lines;
 }
 
 std::string levelOf(const std::optional<std::string>& text) {

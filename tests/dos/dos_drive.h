@@ -45,12 +45,15 @@ class DosDriveTest : public NodeDirectoryTest {
   int ticksBetween(const std::string& before, const std::string& after) const;
 };
 
-/// Batch lines that run TOVIK.COM with `tail` in directory `name` and keep its ERRORLEVEL in
-/// name/LEVEL.TXT (or `level`). DOSBox creates a file named on an IF line even when the IF is
+/// Batch lines that keep the ERRORLEVEL of the line before them in the file `level`, with
+/// labels made from `label`. DOSBox creates a file named on an IF line even when the IF is
 /// false, so the level is taken with GOTO.
+std::vector<std::string> keepLevel(const std::string& label, const std::string& level);
+
+/// Batch lines that run TOVIK.COM with `tail` and `redirection` in directory `name` and keep
+/// its ERRORLEVEL in name/LEVEL.TXT.
 std::vector<std::string> runIn(const std::string& name, const std::string& tail,
-                               const std::string& redirection,
-                               const std::string& level = "LEVEL.TXT");
+                               const std::string& redirection);
 
 /// The ERRORLEVEL that runIn kept in `text`, or "none".
 std::string levelOf(const std::optional<std::string>& text);

@@ -2,6 +2,7 @@
 // Usage: KEYS NOW abc           puts the keys in the buffer now
 //        KEYS AT 4 b 30 c ...   stays resident and puts each key in the buffer that many timer
 //                               ticks from now (at most four)
+//        KEYS HOLD              waits until a key is in the buffer, and leaves it there
 //        KEYS TICK              writes the BIOS tick count, in decimal
 //        KEYS LEFT              takes the keys still in the buffer and writes them
 // A key "^" stands for Ctrl-C.
@@ -94,6 +95,11 @@ int main(int argc, char** argv) {
       keysSchedule[2 * i + 1] = static_cast<unsigned short>(keyWord(key[0]));
     }
     return stayResident();
+  }
+  if (command == "HOLD") {
+    while (!biosKeyWaiting()) {
+    }
+    return 0;
   }
   if (command == "TICK") {
     char digits[8];
