@@ -8,7 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "tests/dos/dos_drive.h"
@@ -231,6 +233,104 @@ TEST_F(FreeDosTest, TheKeyWaitTakesOnlyAKeyPressedAfterThePauseAndShowsNone) {
     EXPECT_EQ(rowTexts(screen(name + ".BIN")), expected) << name;
   }
   EXPECT_EQ(read("K3L.TXT"), "");
+}
+
+// The file services a run asks DOS for, as CALLS.COM noted them: what was asked of each, with
+// the handles named in the order they appear; the screen's writes to handle 1 are left out.
+std::vector<std::string> fileCalls(const std::string& noted) {
+  std::vector<std::string> calls;
+  std::vector<unsigned> handles;
+  const auto handle = [&handles](unsigned number) {
+    std::size_t i = 0;
+    while (i < handles.size() && handles[i] != number) ++i;
+    if (i == handles.size()) handles.push_back(number);
+    return "h" + std::to_string(i + 1);
+  };
+  std::istringstream lines(noted);
+  for (std::string line; std::getline(lines, line);) {
+    unsigned ax, bx, cx, dx;
+    if (std::sscanf(line.c_str(), "%x %x %x %x", &ax, &bx, &cx, &dx) != 4) continue;
+    char text[64];
+    switch (ax >> 8) {
+      case 0x3C:
+        std::snprintf(text, sizeof text, "create, truncating");
+        break;
+      case 0x3D:
+        std::snprintf(text, sizeof text, "open, mode %02X", ax & 0xFF);
+        break;
+      case 0x5B:
+        std::snprintf(text, sizeof text, "create new, attributes %04X", cx);
+        break;
+      case 0x42:
+        std::snprintf(text, sizeof text, "seek %s to %u from %u", handle(bx).c_str(),
+                      (cx << 16) | dx, ax & 0xFF);
+        break;
+      case 0x40:
+        if (bx == 1) continue;
+        std::snprintf(text, sizeof text, "write %s, %u bytes", handle(bx).c_str(), cx);
+        break;
+      case 0x45:
+        std::snprintf(text, sizeof text, "duplicate %s", handle(bx).c_str());
+        break;
+      case 0x68:
+        std::snprintf(text, sizeof text, "commit %s", handle(bx).c_str());
+        break;
+      case 0x3E:
+        std::snprintf(text, sizeof text, "close %s", handle(bx).c_str());
+        break;
+      default:
+        std::snprintf(text, sizeof text, "%04X", ax);
+    }
+    calls.push_back(text);
+  }
+  return calls;
+}
+
+// One write-only open with no sharing restriction, three 2-byte writes at their offsets, one
+// commit (from DOS 3.3; before it, the close of a second handle), one close; nothing read.
+TEST_F(FreeDosTest, TheNodeFileIsOpenedWriteOnlyAndGetsThreeWordsAndACommit) {
+  const std::vector<std::string> words = {"seek h1 to 101 from 0", "write h1, 2 bytes",
+                                          "seek h1 to 103 from 0", "write h1, 2 bytes",
+                                          "seek h1 to 121 from 0", "write h1, 2 bytes"};
+  const auto story = [&words](std::vector<std::string> before, std::vector<std::string> after) {
+    before.insert(before.end(), words.begin(), words.end());
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> config;
+    bool nodeDat;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"node.dat there", {}, true, story({"open, mode 41"}, {"commit h1", "close h1"})},
+      // Create-new never truncates a file that another program made in the meantime.
+      {"node.dat absent",
+       {},
+       false,
+       story({"open, mode 41", "create new, attributes 0000", "close h1", "open, mode 41"},
+             {"commit h1", "close h1"})},
+      {"DOS 3.0",
+       {"VERSION=3.00"},
+       true,
+       story({"open, mode 41"}, {"duplicate h1", "close h2", "close h1"})},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(drive() / "NODE.DAT");
+    if (c.nodeDat) writeOld(drive());
+    Boot how;
+    how.config = c.config;
+    const BootResult result =
+        boot({"\\CALLS.COM ON", "\\TOVIK.COM /24>NUL", "\\CALLS.COM OFF >A:\\CALLS.TXT"}, how);
+    ASSERT_TRUE(result.poweredOff) << c.name << "\n" << shown(result.lastScreen);
+    EXPECT_EQ(fileCalls(readA("CALLS.TXT").value_or("")), c.calls) << c.name;
+    EXPECT_EQ(readBytes("NODE.DAT"), c.nodeDat ? [] {
+      Bytes bytes = kOld;
+      for (int i : {101, 102, 103, 104, 121, 122}) bytes[i] = 0;
+      bytes[101] = bytes[103] = 1;
+      return bytes;
+    }() : freshNodeFile(1, 1, 0)) << c.name;
+  }
 }
 
 // The sectors a run writes on drive B:, against the same batch without it.
