@@ -74,6 +74,51 @@ int DosDriveTest::ticksBetween(const std::string& before, const std::string& aft
          std::atoi(read(before).value_or("0").c_str());
 }
 
+std::vector<std::string> DosDriveTest::layOutRuns(
+    const std::vector<RunCase>& cases, const std::vector<std::string>& redirections) const {
+  std::vector<std::string> batch;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    std::string tail;
+    for (const std::string& arg : cases[i].args) tail += " " + arg;
+    const std::string name = "D" + std::to_string(i);
+    makeNode(name, cases[i].before);
+    const std::vector<std::string> lines = runIn(name, tail, redirections[i]);
+    batch.insert(batch.end(), lines.begin(), lines.end());
+  }
+  return batch;
+}
+
+void DosDriveTest::expectRuns(const std::vector<RunCase>& cases,
+                              const std::vector<std::string>& redirections) const {
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string name = "D" + std::to_string(i);
+    const std::string label =
+        name + " " + ::testing::PrintToString(cases[i].args) + redirections[i];
+    EXPECT_EQ(read(name + "/OUT.TXT"), cases[i].screen) << label;
+    EXPECT_EQ(levelOf(read(name + "/LEVEL.TXT")), "0") << label;
+    ASSERT_TRUE(read(name + "/NODE.DAT")) << label << ": no node.dat";
+    EXPECT_EQ(readBytes(name + "/NODE.DAT"), cases[i].after) << label;
+  }
+}
+
+std::vector<std::string> DosDriveTest::layOutColourRuns() const {
+  std::vector<std::string> batch;
+  for (std::size_t i = 0; i < colouredScreens().size(); ++i) {
+    const std::string name = "S" + std::to_string(i);
+    makeNode(name, std::nullopt);
+    const std::vector<std::string> lines = colourRun(name, colouredScreens()[i].tail);
+    batch.insert(batch.end(), lines.begin(), lines.end());
+  }
+  return batch;
+}
+
+void DosDriveTest::expectColours() const {
+  for (std::size_t i = 0; i < colouredScreens().size(); ++i) {
+    const std::string dump = "S" + std::to_string(i) + ".BIN";
+    EXPECT_EQ(colourProblems(screen(dump), colouredScreens()[i]), "") << dump;
+  }
+}
+
 std::vector<std::string> keepLevel(const std::string& label, const std::string& level) {
   return {"IF ERRORLEVEL 1 GOTO " + label + "E",
           "ECHO 0 >" + level,

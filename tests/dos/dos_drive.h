@@ -43,6 +43,19 @@ class DosDriveTest : public NodeDirectoryTest {
 
   /// The ticks between the two counts KEYS TICK wrote to `before` and `after`.
   int ticksBetween(const std::string& before, const std::string& after) const;
+
+  /// Lays out a directory D0, D1 ... for each of `cases` and answers the batch that runs each
+  /// there with its redirection.
+  std::vector<std::string> layOutRuns(const std::vector<RunCase>& cases,
+                                      const std::vector<std::string>& redirections) const;
+  /// Checks the screen, the ERRORLEVEL 0 and node.dat of each run that layOutRuns laid out.
+  void expectRuns(const std::vector<RunCase>& cases,
+                  const std::vector<std::string>& redirections) const;
+
+  /// Lays out the runs of colouredScreens and answers their batch.
+  std::vector<std::string> layOutColourRuns() const;
+  /// Checks the screens that the batch of layOutColourRuns dumped.
+  void expectColours() const;
 };
 
 /// Batch lines that keep the ERRORLEVEL of the line before them in the file `level`, with

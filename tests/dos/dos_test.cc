@@ -62,24 +62,10 @@ TEST_F(DosBoxTest, TovikComFitsInSixKibibytes) {
 
 TEST_F(DosBoxTest, RedirectedOutputIsThePlainScreenAndNodeDatGetsItsWords) {
   const std::vector<RunCase> cases = dosRunCases(kScreens);
-  std::vector<std::string> batch;
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    std::string tail;
-    for (const std::string& arg : cases[i].args) tail += " " + arg;
-    const std::string name = "D" + std::to_string(i);
-    makeNode(name, cases[i].before);
-    const std::vector<std::string> lines = runIn(name, tail);
-    batch.insert(batch.end(), lines.begin(), lines.end());
-  }
-  ASSERT_TRUE(runBatch(batch));
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    const std::string name = "D" + std::to_string(i);
-    const std::string label = name + " " + ::testing::PrintToString(cases[i].args);
-    EXPECT_EQ(read(name + "/OUT.TXT"), cases[i].screen) << label;
-    EXPECT_EQ(levelOf(read(name + "/LEVEL.TXT")), "0") << label;
-    ASSERT_TRUE(read(name + "/node.dat")) << label << ": no node.dat";
-    EXPECT_EQ(readBytes(name + "/node.dat"), cases[i].after) << label;
-  }
+  // DOSBox's shell drops the blank in front of a redirection.
+  const std::vector<std::string> redirections(cases.size(), " >OUT.TXT");
+  ASSERT_TRUE(runBatch(layOutRuns(cases, redirections)));
+  expectRuns(cases, redirections);
 }
 
 TEST_F(DosBoxTest, AFailedOpenIsReportedWithErrorLevelOne) {
@@ -118,18 +104,8 @@ TEST_F(DosBoxTest, AFailedOpenIsReportedWithErrorLevelOne) {
 }
 
 TEST_F(DosBoxTest, TheScreenShowsThePaletteColoursOnTheBackgroundItHad) {
-  std::vector<std::string> batch;
-  for (std::size_t i = 0; i < colouredScreens().size(); ++i) {
-    const std::string name = "S" + std::to_string(i);
-    makeNode(name, std::nullopt);
-    const std::vector<std::string> lines = colourRun(name, colouredScreens()[i].tail);
-    batch.insert(batch.end(), lines.begin(), lines.end());
-  }
-  ASSERT_TRUE(runBatch(batch));
-  for (std::size_t i = 0; i < colouredScreens().size(); ++i) {
-    const std::string dump = "S" + std::to_string(i) + ".BIN";
-    EXPECT_EQ(colourProblems(screen(dump), colouredScreens()[i]), "") << dump;
-  }
+  ASSERT_TRUE(runBatch(layOutColourRuns()));
+  expectColours();
 }
 
 TEST_F(DosBoxTest, TheKeyWaitDropsKeysTypedAheadOrDuringThePauseAndShowsNone) {

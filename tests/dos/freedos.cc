@@ -105,7 +105,7 @@ std::vector<Row> Monitor::screen() {
 }
 
 bool Monitor::waitForText(const std::string& text, double seconds) {
-  for (double start = now(); now() - start < seconds; sleepFor(0.05)) {
+  for (double start = now(); now() - start < seconds; sleepFor(0.02)) {
     for (const Row& row : screen()) {
       if (row.text.find(text) != std::string::npos) return true;
     }

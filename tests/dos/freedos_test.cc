@@ -56,28 +56,11 @@ TEST_F(FreeDosTest, TheRunsOfEveryDosUnderFreeCom) {
   // The blank stays in the tail, which then holds no switch.
   cases.push_back({{"/24"}, std::nullopt, kScreens.listOfSwitches(), {}});
   redirections.push_back(" >OUT.TXT");
-  std::vector<std::string> batch;
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    std::string tail;
-    for (const std::string& arg : cases[i].args) tail += " " + arg;
-    const std::string name = "D" + std::to_string(i);
-    makeNode(name, cases[i].before);
-    const std::vector<std::string> lines = runIn(name, tail, redirections[i]);
-    batch.insert(batch.end(), lines.begin(), lines.end());
-  }
   Boot on486;
   on486.cpu = "486";  // the oldest processor QEMU has: the check for a 386 lets it go on
-  const BootResult result = boot(batch, on486);
+  const BootResult result = boot(layOutRuns(cases, redirections), on486);
   ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    const std::string name = "D" + std::to_string(i);
-    const std::string label =
-        name + " " + ::testing::PrintToString(cases[i].args) + redirections[i];
-    EXPECT_EQ(read(name + "/OUT.TXT"), cases[i].screen) << label;
-    EXPECT_EQ(levelOf(read(name + "/LEVEL.TXT")), "0") << label;
-    ASSERT_TRUE(read(name + "/NODE.DAT")) << label << ": no node.dat";
-    EXPECT_EQ(readBytes(name + "/NODE.DAT"), cases[i].after) << label;
-  }
+  expectRuns(cases, redirections);
 }
 
 // A fault made for real on drive B:, where node.dat sits in the root directory.
@@ -167,19 +150,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, FreeDosFaultTest, ::testing::ValuesIn(faults())
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(FreeDosTest, TheScreenShowsThePaletteColoursOnTheBackgroundItHad) {
-  std::vector<std::string> batch;
-  for (std::size_t i = 0; i < colouredScreens().size(); ++i) {
-    const std::string name = "S" + std::to_string(i);
-    makeNode(name, std::nullopt);
-    const std::vector<std::string> lines = colourRun(name, colouredScreens()[i].tail);
-    batch.insert(batch.end(), lines.begin(), lines.end());
-  }
-  const BootResult result = boot(batch);
+  const BootResult result = boot(layOutColourRuns());
   ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
-  for (std::size_t i = 0; i < colouredScreens().size(); ++i) {
-    const std::string dump = "S" + std::to_string(i) + ".BIN";
-    EXPECT_EQ(colourProblems(screen(dump), colouredScreens()[i]), "") << dump;
-  }
+  expectColours();
 }
 
 // Keys pressed on the keyboard: typed ahead, during the pause, after it; Ctrl-C and Ctrl-Break.
