@@ -1,6 +1,7 @@
 #include "tests/dos/freedos.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -49,12 +50,18 @@ std::string dosText(const std::vector<std::string>& lines) {
   return text;
 }
 
-// Runs one of mtools' commands on an image in `dir`; 8.3 names only, as DOS wrote them.
-Outcome mtools(const char* program, std::vector<std::string> args, const fs::path& dir) {
-  return runPiped(Launch{program, std::move(args), dir.string(), [] {
-                           setenv("MTOOLS_NO_VFAT", "1", 1);
-                           setenv("MTOOLS_SKIP_CHECK", "1", 1);
-                         }});
+constexpr bool kMayFail = true;
+
+// Runs one of mtools' commands on an image in `dir`, with 8.3 names only, as DOS writes them; a
+// failure fails the test unless it `mayFail`.
+Outcome mtools(const char* program, std::vector<std::string> args, const fs::path& dir,
+               bool mayFail = false) {
+  const Outcome outcome = runPiped(Launch{program, std::move(args), dir.string(), [] {
+                                            setenv("MTOOLS_NO_VFAT", "1", 1);
+                                            setenv("MTOOLS_SKIP_CHECK", "1", 1);
+                                          }});
+  if (outcome.status != 0 && !mayFail) ADD_FAILURE() << program << ": " << outcome.err;
+  return outcome;
 }
 
 }  // namespace
@@ -117,11 +124,8 @@ FreeDos::FreeDos(fs::path dir, fs::path driveB) : dir_(std::move(dir)), driveB_(
   fs::create_directories(dir_);
 }
 
-BootResult FreeDos::run(const std::vector<std::string>& batch, const Boot& boot,
-                        const std::function<void(Monitor&)>& interact) {
-  BootResult result;
-  // Drive A: a copy of the boot floppy that runs the batch, with TOVIK.COM beside it.
-  const fs::path a = dir_ / "a.img", b = dir_ / "b.img";
+void FreeDos::makeDriveA(const std::vector<std::string>& batch, const Boot& boot) const {
+  const fs::path a = dir_ / "a.img";
   fs::copy_file(FREEDOS_IMAGE, a, fs::copy_options::overwrite_existing);
   fs::permissions(a, fs::perms::owner_read | fs::perms::owner_write);
   std::vector<std::string> config = {"FILES=20", "SHELL=A:\\COMMAND.COM /E:512 /P"};
@@ -137,8 +141,10 @@ BootResult FreeDos::run(const std::vector<std::string>& batch, const Boot& boot,
          {"-o", "-i", a.string(), "CONFIG.SYS", "AUTOEXEC.BAT", "RUN.BAT", "OFF.COM", "TOVIK.COM",
           "::/"},
          dir_);
+}
 
-  // Drive B: the test's directory as a floppy of its own.
+void FreeDos::makeDriveB(const Boot& boot) const {
+  const fs::path b = dir_ / "b.img";
   fs::remove(b);
   mtools(MFORMAT_PATH, {"-C", "-f", std::to_string(boot.kilobytesOfB), "-i", b.string(), "::"},
          dir_);
@@ -160,20 +166,24 @@ BootResult FreeDos::run(const std::vector<std::string>& batch, const Boot& boot,
       names.push_back(empty.string());
     }
     names.push_back("::/");
-    mtools(MCOPY_PATH, names, dir_);  // fails once the directory is full, as it should
+    mtools(MCOPY_PATH, names, dir_, kMayFail);  // it fails once the directory is full
   }
   if (boot.fillB) {
     const std::string listing = mtools(MDIR_PATH, {"-i", b.string(), "::/"}, dir_).out;
     const std::size_t end = listing.rfind("bytes free");
-    std::size_t start = listing.rfind('\n', end) + 1;
     std::string digits;
-    for (; start < end; ++start) {
-      if (listing[start] >= '0' && listing[start] <= '9') digits += listing[start];
+    for (std::size_t at = listing.rfind('\n', end) + 1; at < end; ++at) {
+      if (listing[at] >= '0' && listing[at] <= '9') digits += listing[at];
     }
     writeFile(dir_ / "FILLER", std::string(std::stoul(digits), 'F'));
     mtools(MCOPY_PATH, {"-i", b.string(), (dir_ / "FILLER").string(), "::/"}, dir_);
   }
+}
 
+BootResult FreeDos::run(const std::vector<std::string>& batch, const Boot& boot,
+                        const std::function<void(Monitor&)>& interact) {
+  makeDriveA(batch, boot);
+  makeDriveB(boot);
   std::vector<std::string> args = {"-display",
                                    "none",
                                    "-boot",
@@ -211,6 +221,7 @@ BootResult FreeDos::run(const std::vector<std::string>& batch, const Boot& boot,
     _exit(127);
   }
 
+  BootResult result;
   {
     Monitor monitor(dir_ / "monitor.sock");
     if (interact && monitor.connected()) interact(monitor);
@@ -232,7 +243,8 @@ BootResult FreeDos::run(const std::vector<std::string>& batch, const Boot& boot,
   // B: back into the test's directory, with the names DOS gave.
   fs::remove_all(driveB_);
   fs::create_directories(driveB_);
-  mtools(MCOPY_PATH, {"-s", "-n", "-i", b.string(), "::/*", driveB_.string()}, dir_);
+  mtools(MCOPY_PATH, {"-s", "-n", "-i", (dir_ / "b.img").string(), "::/*", driveB_.string()}, dir_,
+         kMayFail);  // nothing to copy from an empty disk
   if (boot.countWrites) {
     std::istringstream log(readFile(dir_ / "writes.log"));
     for (std::string line; std::getline(log, line);) {
@@ -245,7 +257,8 @@ BootResult FreeDos::run(const std::vector<std::string>& batch, const Boot& boot,
 }
 
 std::optional<std::string> FreeDos::readA(const std::string& name) const {
-  const Outcome typed = mtools(MTYPE_PATH, {"-i", (dir_ / "a.img").string(), "::/" + name}, dir_);
+  const Outcome typed =
+      mtools(MTYPE_PATH, {"-i", (dir_ / "a.img").string(), "::/" + name}, dir_, kMayFail);
   if (typed.status != 0) return std::nullopt;
   return typed.out;
 }

@@ -69,6 +69,11 @@ class FreeDos {
   std::optional<std::string> readA(const std::string& name) const;
 
  private:
+  // The boot floppy's copy, with CONFIG.SYS, AUTOEXEC.BAT, RUN.BAT, OFF.COM and TOVIK.COM.
+  void makeDriveA(const std::vector<std::string>& batch, const Boot& boot) const;
+  // The floppy in drive B:, made from driveB_ as `boot` says.
+  void makeDriveB(const Boot& boot) const;
+
   std::filesystem::path dir_;
   std::filesystem::path driveB_;
 };
