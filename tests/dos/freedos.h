@@ -38,14 +38,14 @@ class Monitor {
 
 // How the machine is set up for one boot.
 struct Boot {
-  std::vector<std::string> config;    // lines added to CONFIG.SYS
-  int kilobytesOfB = 1440;            // 1440 or 360
-  bool writeProtectedB = false;       // a write-protected disk in drive B:
-  std::vector<std::string> readOnly;  // files on B: given the read-only attribute
-  bool fillB = false;                 // no byte left free on B:
-  bool fillRootOfB = false;           // no entry left free in B:'s root directory
-  bool countWrites = false;           // count the sectors written
-  std::string cpu;                    // QEMU's processor model, when not its own default
+  std::vector<std::string> config = {};    // lines added to CONFIG.SYS
+  int kilobytesOfB = 1440;                 // 1440 or 360
+  bool writeProtectedB = false;            // a write-protected disk in drive B:
+  std::vector<std::string> readOnly = {};  // files on B: given the read-only attribute
+  bool fillB = false;                      // no byte left free on B:
+  bool fillRootOfB = false;                // no entry left free in B:'s root directory
+  bool countWrites = false;                // count the sectors written
+  std::string cpu = {};                    // QEMU's processor model, when not its own default
 };
 
 // What a boot left.

@@ -56,9 +56,8 @@ TEST_F(FreeDosTest, TheRunsOfEveryDosUnderFreeCom) {
   // The blank stays in the tail, which then holds no switch.
   cases.push_back({{"/24"}, std::nullopt, kScreens.listOfSwitches(), {}});
   redirections.push_back(" >OUT.TXT");
-  Boot on486;
-  on486.cpu = "486";  // the oldest processor QEMU has: the check for a 386 lets it go on
-  const BootResult result = boot(layOutRuns(cases, redirections), on486);
+  // A 486, the oldest processor QEMU has: the check for a 386 lets it go on.
+  const BootResult result = boot(layOutRuns(cases, redirections), Boot{.cpu = "486"});
   ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
   expectRuns(cases, redirections);
 }
@@ -82,31 +81,19 @@ void writeOld(const fs::path& root) {
       .write(reinterpret_cast<const char*>(kOld.data()), static_cast<std::streamsize>(kOld.size()));
 }
 
-Boot with(std::function<void(Boot&)> set) {
-  Boot boot;
-  set(boot);
-  return boot;
-}
-
 const std::vector<Fault>& faults() {
   static const std::vector<Fault> all = {
-      {"WriteProtectedDiskWithoutNodeDat", with([](Boot& b) { b.writeProtectedB = true; }), nullptr,
+      {"WriteProtectedDiskWithoutNodeDat", Boot{.writeProtectedB = true}, nullptr,
        kScreens.reported(report("Permission denied", "0001:0000")), std::nullopt},
       // DOS keeps the words in its buffers and meets the protection only when it commits them:
       // the last word fails, and no confirmation shows.
-      {"WriteProtectedDiskWithNodeDat", with([](Boot& b) { b.writeProtectedB = true; }), writeOld,
+      {"WriteProtectedDiskWithNodeDat", Boot{.writeProtectedB = true}, writeOld,
        kScreens.reportedAfterOpen(report("Permission denied", "0001:0079")), kOld},
-      {"FullDisk", with([](Boot& b) {
-         b.kilobytesOfB = 360;
-         b.fillB = true;
-       }),
-       nullptr, kScreens.reportedAfterOpen(report("Disk full", "0001:0065")), Bytes()},
-      {"FullRootDirectory", with([](Boot& b) {
-         b.kilobytesOfB = 360;
-         b.fillRootOfB = true;
-       }),
-       nullptr, kScreens.reported(report("Too many files", "0001:0000")), std::nullopt},
-      {"ReadOnlyNodeDat", with([](Boot& b) { b.readOnly = {"NODE.DAT"}; }), writeOld,
+      {"FullDisk", Boot{.kilobytesOfB = 360, .fillB = true}, nullptr,
+       kScreens.reportedAfterOpen(report("Disk full", "0001:0065")), Bytes()},
+      {"FullRootDirectory", Boot{.kilobytesOfB = 360, .fillRootOfB = true}, nullptr,
+       kScreens.reported(report("Too many files", "0001:0000")), std::nullopt},
+      {"ReadOnlyNodeDat", Boot{.readOnly = {"NODE.DAT"}}, writeOld,
        kScreens.reported(report("Path/File access error", "0001:0000")), kOld},
       {"DirectoryNamedNodeDat", Boot{},
        [](const fs::path& root) { fs::create_directory(root / "NODE.DAT"); },
@@ -118,7 +105,7 @@ const std::vector<Fault>& faults() {
          monitor.command("eject -f floppy1");
          monitor.press("ret");
        }},
-      {"Dos211", with([](Boot& b) { b.config = {"VERSION=2.11"}; }), nullptr,
+      {"Dos211", Boot{.config = {"VERSION=2.11"}}, nullptr,
        kScreens.reported(report("Advanced feature unavailable", "0001:0000")), std::nullopt},
   };
   return all;
@@ -291,10 +278,9 @@ TEST_F(FreeDosTest, TheNodeFileIsOpenedWriteOnlyAndGetsThreeWordsAndACommit) {
   for (const auto& c : cases) {
     fs::remove_all(drive() / "NODE.DAT");
     if (c.nodeDat) writeOld(drive());
-    Boot how;
-    how.config = c.config;
     const BootResult result =
-        boot({"\\CALLS.COM ON", "\\TOVIK.COM /24>NUL", "\\CALLS.COM OFF >A:\\CALLS.TXT"}, how);
+        boot({"\\CALLS.COM ON", "\\TOVIK.COM /24>NUL", "\\CALLS.COM OFF >A:\\CALLS.TXT"},
+             Boot{.config = c.config});
     ASSERT_TRUE(result.poweredOff) << c.name << "\n" << shown(result.lastScreen);
     EXPECT_EQ(fileCalls(readA("CALLS.TXT").value_or("")), c.calls) << c.name;
     EXPECT_EQ(readBytes("NODE.DAT"), c.nodeDat ? [] {
@@ -314,20 +300,20 @@ TEST_F(FreeDosTest, ARunWritesTheFewestSectors) {
     const char* line;
     int most;
   } runs[] = {
-      {"nothing", true, "REM", 0},
       {"node.dat there, /24", true, "A:\\TOVIK.COM /24>NUL", 3},
       {"node.dat absent, /24", false, "A:\\TOVIK.COM /24>NUL", 6},
       {"no switch", true, "A:\\TOVIK.COM>NUL", 0},
   };
-  Boot counting;
-  counting.countWrites = true;
-  int baseline = -1;
+  const Boot counting{.countWrites = true};
+  writeOld(drive());
+  const BootResult without = boot({"REM"}, counting);
+  ASSERT_TRUE(without.poweredOff);
+  const int baseline = without.sectorsWritten;
   for (const auto& run : runs) {
     fs::remove_all(drive() / "NODE.DAT");
     if (run.nodeDat) writeOld(drive());
     const BootResult result = boot({run.line}, counting);
     ASSERT_TRUE(result.poweredOff) << run.name;
-    if (baseline < 0) baseline = result.sectorsWritten;
     const int written = result.sectorsWritten - baseline;
     std::printf("%s: %d sectors written\n", run.name, written);
     EXPECT_LE(written, run.most) << run.name;
