@@ -8,6 +8,66 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The screen a run leaves on a grey-on-blue screen (VIDEO FILL 17): its rows' texts and the
+// attribute of their characters. The runs change the foreground alone.
+struct ColouredScreen {
+  std::string tail;
+  std::vector<std::pair<std::string, unsigned char>> rows;
+};
+
+const std::vector<ColouredScreen>& colouredScreens() {
+  static const std::vector<ColouredScreen> screens = {
+      {" /24",
+       {{"Tovik  - a TriBBS utility", 0x1F},
+        {"Sets the slowest caller speed this node accepts", 0x1B},
+        {"", 0x17},
+        {"2400 baud minimum", 0x1C},
+        {"", 0x17}}},
+      {"",
+       {{"Tovik  - a TriBBS utility", 0x1F},
+        {"Sets the slowest caller speed this node accepts", 0x1B},
+        {"", 0x17},
+        {"Valid switches are:", 0x1C},
+        {"", 0x17},
+        {"     /3", 0x1E},
+        {"     /12", 0x1E},
+        {"     /24", 0x1E},
+        {"     /HS", 0x1E},
+        {"", 0x17}}},
+  };
+  return screens;
+}
+
+// Batch lines that fill the screen grey on blue, run TOVIK.COM with `tail` in directory `name`
+// and dump the screen to \name.BIN.
+std::vector<std::string> colourRun(const std::string& name, const std::string& tail) {
+  return {"\\VIDEO.COM FILL 17", "CD \\" + name, "\\TOVIK.COM" + tail,
+          "\\VIDEO.COM DUMP \\" + name + ".BIN", "CD \\"};
+}
+
+// What is wrong with `rows` as the screen `expected`: empty when nothing is.
+std::string colourProblems(const std::vector<Row>& rows, const ColouredScreen& expected) {
+  std::string problems;
+  for (std::size_t r = 0; r < expected.rows.size(); ++r) {
+    const auto& [text, attribute] = expected.rows[r];
+    const std::string where = "row " + std::to_string(r);
+    if (rows[r].text != text) problems += where + " reads \"" + rows[r].text + "\"\n";
+    for (std::size_t c = 0; c < text.size(); ++c) {
+      if (rows[r].attributes[c] != attribute) {
+        problems += where + " column " + std::to_string(c) + " has attribute " +
+                    std::to_string(rows[r].attributes[c]) + "\n";
+      }
+    }
+    if (rows[r].attributes[79] != 0x17) problems += where + ": the rest of the row changed\n";
+  }
+  if (!rows[expected.rows.size()].text.empty()) problems += "text below the screen\n";
+  return problems;
+}
+
+}  // namespace
+
 std::vector<Row> screenRows(const std::string& cells) {
   std::vector<Row> rows(25);
   for (std::size_t row = 0; row < 25 && cells.size() == 4000; ++row) {
@@ -150,52 +210,6 @@ std::vector<RunCase> dosRunCases(const Screens& screens) {
                    screens.confirmed("1200 baud minimum"),
                    freshNodeFile(1, 0, 0)});
   return cases;
-}
-
-const std::vector<ColouredScreen>& colouredScreens() {
-  static const std::vector<ColouredScreen> screens = {
-      {" /24",
-       {{"Tovik  - a TriBBS utility", 0x1F},
-        {"Sets the slowest caller speed this node accepts", 0x1B},
-        {"", 0x17},
-        {"2400 baud minimum", 0x1C},
-        {"", 0x17}}},
-      {"",
-       {{"Tovik  - a TriBBS utility", 0x1F},
-        {"Sets the slowest caller speed this node accepts", 0x1B},
-        {"", 0x17},
-        {"Valid switches are:", 0x1C},
-        {"", 0x17},
-        {"     /3", 0x1E},
-        {"     /12", 0x1E},
-        {"     /24", 0x1E},
-        {"     /HS", 0x1E},
-        {"", 0x17}}},
-  };
-  return screens;
-}
-
-std::vector<std::string> colourRun(const std::string& name, const std::string& tail) {
-  return {"\\VIDEO.COM FILL 17", "CD \\" + name, "\\TOVIK.COM" + tail,
-          "\\VIDEO.COM DUMP \\" + name + ".BIN", "CD \\"};
-}
-
-std::string colourProblems(const std::vector<Row>& rows, const ColouredScreen& expected) {
-  std::string problems;
-  for (std::size_t r = 0; r < expected.rows.size(); ++r) {
-    const auto& [text, attribute] = expected.rows[r];
-    const std::string where = "row " + std::to_string(r);
-    if (rows[r].text != text) problems += where + " reads \"" + rows[r].text + "\"\n";
-    for (std::size_t c = 0; c < text.size(); ++c) {
-      if (rows[r].attributes[c] != attribute) {
-        problems += where + " column " + std::to_string(c) + " has attribute " +
-                    std::to_string(rows[r].attributes[c]) + "\n";
-      }
-    }
-    if (rows[r].attributes[79] != 0x17) problems += where + ": the rest of the row changed\n";
-  }
-  if (!rows[expected.rows.size()].text.empty()) problems += "text below the screen\n";
-  return problems;
 }
 
 std::vector<std::string> keyWaitScreen() {

@@ -52,7 +52,8 @@ class DosDriveTest : public NodeDirectoryTest {
   void expectRuns(const std::vector<RunCase>& cases,
                   const std::vector<std::string>& redirections) const;
 
-  /// Lays out the runs of colouredScreens and answers their batch.
+  /// Lays out a run for each coloured screen the tool shows and answers their batch, which
+  /// dumps each screen.
   std::vector<std::string> layOutColourRuns() const;
   /// Checks the screens that the batch of layOutColourRuns dumped.
   void expectColours() const;
@@ -74,21 +75,6 @@ std::string levelOf(const std::optional<std::string>& text);
 /// The runs every DOS must show alike: those of every host, and the tails only DOS hands over
 /// as typed.
 std::vector<RunCase> dosRunCases(const Screens& screens);
-
-// The screen a run leaves on a grey-on-blue screen (VIDEO FILL 17): its rows' texts and the
-// attribute of their characters. The runs change the foreground alone.
-struct ColouredScreen {
-  std::string tail;
-  std::vector<std::pair<std::string, unsigned char>> rows;
-};
-const std::vector<ColouredScreen>& colouredScreens();
-
-/// Batch lines that fill the screen grey on blue, run TOVIK.COM with `tail` in directory `name`
-/// and dump the screen to \name.BIN.
-std::vector<std::string> colourRun(const std::string& name, const std::string& tail);
-
-/// What is wrong with `rows` as the screen `expected`: empty when nothing is.
-std::string colourProblems(const std::vector<Row>& rows, const ColouredScreen& expected);
 
 /// The text rows of the screen after a failed open and the key prompt, blanks below.
 std::vector<std::string> keyWaitScreen();
