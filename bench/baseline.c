@@ -1,4 +1,5 @@
-/* The least a run of "tovik /HS" must cost: the same lines, one open, three writes, one close. */
+/* The least a run of "tovik /HS" must cost: the same lines, one open, three writes, the sync,
+ * one close. */
 #include <fcntl.h>
 #include <string.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@ int main(void) {
   (void)!pwrite(fd, one, 2, 101);
   (void)!pwrite(fd, one, 2, 103);
   (void)!pwrite(fd, one, 2, 121);
+  (void)!fdatasync(fd);
   line("High Speed only\n");
   close(fd);
   line("\n");

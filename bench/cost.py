@@ -6,7 +6,8 @@ Usage: cost.py TOVIK BASELINE [--wall N]
 Counts instructions with valgrind's callgrind (repeatable, unlike a clock), reads peak memory
 from /usr/bin/time, checks that a 1 GiB sparse node.dat costs what an empty one does, and reads
 the system calls with strace: node.dat opened once without truncation, three 2-byte writes,
-never read, sized or mapped. Prints the figures; exits 1 when a target is missed.
+the sync that puts them on the disk before the confirmation shows, the close; never read, sized
+or mapped. Prints the figures; exits 1 when a target is missed.
 """
 import os
 import re
@@ -16,6 +17,10 @@ import tempfile
 import time
 
 MAX_RATIO = 2.5
+# The instructions: within 5% of the baseline, and no more than the run has ever needed.
+MAX_INSTRUCTION_RATIO = 1.05
+MAX_INSTRUCTIONS = 47424
+EXPECTED_STORY = ["pwrite64"] * 3 + ["fdatasync", "confirmation", "close"]
 
 
 def instructions(program, directory):
@@ -72,9 +77,18 @@ def node_file_calls(program, directory):
     writes = [l for l in on_fd if l.startswith("pwrite64(")]
     if [w.split(",")[2].strip() for w in writes] != ["2"] * 3:
         problems.append("writes: %s" % writes)
-    others = [l for l in on_fd if not l.startswith(("pwrite64(", "close("))]
+    others = [l for l in on_fd if not l.startswith(("pwrite64(", "fdatasync(", "close("))]
     if others:
         problems.append("other calls on node.dat: %s" % others)
+    # The confirmation shows only once the words are on the disk, and before the close.
+    story = []
+    for l in held[:closing + 1]:
+        if l in on_fd:
+            story.append(l.split("(", 1)[0])
+        elif l.startswith('write(1, "High Speed only'):
+            story.append("confirmation")
+    if story != EXPECTED_STORY:
+        problems.append("node.dat's calls and the confirmation in the order %s" % story)
     if not any(l.startswith("close(%s)" % fd) for l in held):
         problems.append("node.dat never closed")
     if any(re.match(r"mmap\(.*, %s, " % fd, l) for l in held[:closing]):
@@ -94,13 +108,14 @@ def main():
         sparse_ir = instructions(tovik, sparse)
         (base_kib, base_faults), (tool_kib, tool_faults) = (peak_kib(baseline, empty),
                                                             peak_kib(tovik, empty))
-        print("instructions per run: tovik %d, baseline %d, ratio %.2f (target <= %.1f)"
-              % (tool_ir, base_ir, tool_ir / base_ir, MAX_RATIO))
+        print("instructions per run: tovik %d, baseline %d, ratio %.3f (target <= %.2f and"
+              " <= %d in all)" % (tool_ir, base_ir, tool_ir / base_ir, MAX_INSTRUCTION_RATIO,
+                                  MAX_INSTRUCTIONS))
         print("peak resident memory: tovik %d KiB, baseline %d KiB, ratio %.2f (target <= %.1f)"
               % (tool_kib, base_kib, tool_kib / base_kib, MAX_RATIO))
         print("page faults of that run: tovik %d, baseline %d" % (tool_faults, base_faults))
         print("instructions with a 1 GiB sparse node.dat: %d (empty: %d)" % (sparse_ir, tool_ir))
-        if tool_ir > MAX_RATIO * base_ir:
+        if tool_ir > MAX_INSTRUCTION_RATIO * base_ir or tool_ir > MAX_INSTRUCTIONS:
             failures.append("too many instructions")
         if tool_kib > MAX_RATIO * base_kib:
             failures.append("too much memory")
@@ -110,7 +125,8 @@ def main():
             failures.append("the 1 GiB node.dat changed its length")
 
         problems = node_file_calls(tovik, empty)
-        print("node.dat system calls: " + ("one open, three 2-byte writes, one close"
+        print("node.dat system calls: " + ("one open, three 2-byte writes, the sync, the"
+                                           " confirmation, one close"
                                            if not problems else "; ".join(problems)))
         failures += problems
 

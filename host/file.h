@@ -31,8 +31,8 @@ class File {
   /// Writes `count` bytes at the absolute `offset`; storing fewer is kDiskFull.
   virtual FileFailure writeAt(std::uint32_t offset, const void* bytes, std::size_t count) = 0;
 
-  /// Puts every byte written so far on the medium, where the host keeps them in buffers of its
-  /// own past the write; kFileOk at once where a written byte is already what every reader sees.
+  /// Puts every byte written so far on the medium, past every cache of the host's, so that a
+  /// medium that refuses them fails here.
   virtual FileFailure commit() = 0;
 
   /// Closes the open file; with none open it does nothing and succeeds.

@@ -9,6 +9,15 @@
 
 namespace {
 
+// The file's data on its medium; its times may follow later.
+int syncData(int fd) {
+#if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0
+  return ::fdatasync(fd);
+#else
+  return ::fsync(fd);
+#endif
+}
+
 class PosixFile final : public File {
  public:
   FileFailure openForWriting(const char* name) override {
@@ -33,8 +42,17 @@ class PosixFile final : public File {
     return static_cast<std::size_t>(written) < count ? kDiskFull : kFileOk;
   }
 
-  // A byte written is in the kernel's cache, which every reader of the file sees.
-  FileFailure commit() override { return kFileOk; }
+  // The kernel keeps written bytes in its cache and may meet a failing disk only when it writes
+  // them back, which close() never reports: only a sync does.
+  FileFailure commit() override {
+    int result;
+    while ((result = syncData(fd_)) < 0 && errno == EINTR) {
+    }
+    // EINVAL: a file that knows no synchronization (a device such as /dev/null) has nothing
+    // left to put anywhere.
+    if (result < 0 && errno != EINVAL) return failureOf(errno, FileStep::kWrite);
+    return kFileOk;
+  }
 
   FileFailure close() override {
     if (fd_ < 0) return kFileOk;

@@ -28,8 +28,11 @@ class WindowsFile final : public File {
     return written < count ? kDiskFull : kFileOk;
   }
 
-  // A byte written is in the system's cache, which every reader of the file sees.
-  FileFailure commit() override { return kFileOk; }
+  // Windows keeps written bytes in its cache and may meet a failing disk only when it writes
+  // them back, which CloseHandle never reports.
+  FileFailure commit() override {
+    return FlushFileBuffers(handle_) ? kFileOk : failureOfWindowsError(GetLastError());
+  }
 
   FileFailure close() override {
     if (handle_ == INVALID_HANDLE_VALUE) return kFileOk;

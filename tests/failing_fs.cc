@@ -1,0 +1,127 @@
+// A file system for the tests that fails where a dying disk does: every call passes through to
+// a backing directory, but the write-back of a file's data (fsync, fdatasync) fails with the
+// error named on the command line, as a disk that takes a write into the cache and then
+// refuses it. "none" makes a working file system.
+//
+// Usage: failing_fs BACKING MOUNTPOINT EIO|ENOSPC|none
+// It stays in the foreground until the mount point is unmounted.
+#define FUSE_USE_VERSION 31
+#include <dirent.h>
+#include <fcntl.h>
+#include <fuse.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string gBacking;
+int gSyncError = 0;
+
+std::string backing(const char* path) { return gBacking + path; }
+
+int result(int value) { return value < 0 ? -errno : value; }
+
+int getAttributes(const char* path, struct stat* status, fuse_file_info* info) {
+  if (info) return result(::fstat(static_cast<int>(info->fh), status));
+  return result(::lstat(backing(path).c_str(), status));
+}
+
+int readDirectory(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
+                  fuse_readdir_flags) {
+  DIR* dir = ::opendir(backing(path).c_str());
+  if (!dir) return -errno;
+  while (const dirent* entry = ::readdir(dir)) fill(buffer, entry->d_name, nullptr, 0, {});
+  ::closedir(dir);
+  return 0;
+}
+
+int openFile(const char* path, fuse_file_info* info) {
+  const int fd = ::open(backing(path).c_str(), info->flags);
+  if (fd < 0) return -errno;
+  info->fh = static_cast<uint64_t>(fd);
+  return 0;
+}
+
+int createFile(const char* path, mode_t mode, fuse_file_info* info) {
+  const int fd = ::open(backing(path).c_str(), info->flags | O_CREAT, mode);
+  if (fd < 0) return -errno;
+  info->fh = static_cast<uint64_t>(fd);
+  return 0;
+}
+
+int readFile(const char*, char* bytes, size_t count, off_t offset, fuse_file_info* info) {
+  return result(static_cast<int>(::pread(static_cast<int>(info->fh), bytes, count, offset)));
+}
+
+int writeFile(const char*, const char* bytes, size_t count, off_t offset, fuse_file_info* info) {
+  return result(static_cast<int>(::pwrite(static_cast<int>(info->fh), bytes, count, offset)));
+}
+
+int releaseFile(const char*, fuse_file_info* info) {
+  ::close(static_cast<int>(info->fh));
+  return 0;
+}
+
+// The close of a descriptor: it succeeds, as close() does on a disk whose write-back fails.
+int flushFile(const char*, fuse_file_info*) { return 0; }
+
+int syncFile(const char*, int, fuse_file_info* info) {
+  if (gSyncError) return -gSyncError;
+  return result(::fsync(static_cast<int>(info->fh)));
+}
+
+int truncateFile(const char* path, off_t size, fuse_file_info* info) {
+  if (info) return result(::ftruncate(static_cast<int>(info->fh), size));
+  return result(::truncate(backing(path).c_str(), size));
+}
+
+int unlinkFile(const char* path) { return result(::unlink(backing(path).c_str())); }
+int makeDirectory(const char* path, mode_t mode) {
+  return result(::mkdir(backing(path).c_str(), mode));
+}
+int removeDirectory(const char* path) { return result(::rmdir(backing(path).c_str())); }
+int changeMode(const char* path, mode_t mode, fuse_file_info*) {
+  return result(::chmod(backing(path).c_str(), mode));
+}
+int changeTimes(const char* path, const timespec times[2], fuse_file_info*) {
+  return result(::utimensat(AT_FDCWD, backing(path).c_str(), times, AT_SYMLINK_NOFOLLOW));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: failing_fs BACKING MOUNTPOINT EIO|ENOSPC|none\n");
+    return 2;
+  }
+  gBacking = argv[1];
+  const std::string error = argv[3];
+  gSyncError = error == "EIO" ? EIO : error == "ENOSPC" ? ENOSPC : 0;
+
+  fuse_operations operations = {};
+  operations.getattr = getAttributes;
+  operations.readdir = readDirectory;
+  operations.open = openFile;
+  operations.create = createFile;
+  operations.read = readFile;
+  operations.write = writeFile;
+  operations.release = releaseFile;
+  operations.flush = flushFile;
+  operations.fsync = syncFile;
+  operations.truncate = truncateFile;
+  operations.unlink = unlinkFile;
+  operations.mkdir = makeDirectory;
+  operations.rmdir = removeDirectory;
+  operations.chmod = changeMode;
+  operations.utimens = changeTimes;
+
+  // In the foreground, one thread; the kernel asks no permission questions of its own.
+  char name[] = "failing_fs", foreground[] = "-f", single[] = "-s";
+  char* fuseArgs[] = {name, foreground, single, argv[2], nullptr};
+  return fuse_main(4, fuseArgs, &operations, nullptr);
+}

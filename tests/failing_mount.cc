@@ -1,0 +1,81 @@
+#include "tests/failing_mount.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// True once another file system than its parent's shows at `dir`.
+bool isMountPoint(const fs::path& dir) {
+  struct stat here = {}, parent = {};
+  return stat(dir.c_str(), &here) == 0 && stat(dir.parent_path().c_str(), &parent) == 0 &&
+         here.st_dev != parent.st_dev;
+}
+
+}  // namespace
+
+FailingMount::FailingMount(const fs::path& backing, const fs::path& mountPoint,
+                           const std::string& syncError)
+    : mountPoint_(mountPoint) {
+  if (std::string(FAILING_FS_PATH).empty()) {
+    problem_ = "the FUSE helper is not built for this target";
+    return;
+  }
+  if (access("/dev/fuse", R_OK | W_OK) != 0) {
+    problem_ = "no usable /dev/fuse on this machine";
+    return;
+  }
+  fs::create_directories(backing);
+  fs::create_directories(mountPoint);
+  const fs::path log = mountPoint.parent_path() / "failing_fs.log";
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(null, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    execl(FAILING_FS_PATH, FAILING_FS_PATH, backing.c_str(), mountPoint.c_str(), syncError.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int tries = 0; tries < 500; ++tries) {  // five seconds
+    if (isMountPoint(mountPoint)) {
+      mounted_ = true;
+      return;
+    }
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      std::ifstream said(log);
+      problem_ =
+          "FUSE cannot be mounted here: " + std::string(std::istreambuf_iterator<char>(said), {});
+      return;
+    }
+    usleep(10 * 1000);
+  }
+  problem_ = "the FUSE file system did not appear within 5 s";
+}
+
+FailingMount::~FailingMount() {
+  if (mounted_) umount2(mountPoint_.c_str(), MNT_DETACH);
+  if (pid_ > 0) {
+    // Unmounted, it ends by itself; one that never mounted is ended here.
+    if (!mounted_) kill(pid_, SIGKILL);
+    for (int tries = 0; tries < 500; ++tries) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+      usleep(10 * 1000);
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
