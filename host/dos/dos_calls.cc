@@ -2,6 +2,8 @@
 // bound to a 16-bit register would set only its low byte.
 #include "host/dos/dos_calls.h"
 
+#include "host/dos/critical_error.h"
+
 namespace {
 
 // The active video page, in BH for the video services.
@@ -13,59 +15,18 @@ unsigned activePage() {
 
 }  // namespace
 
-DosAnswer dosOpen(const char* name, unsigned mode) {
-  unsigned ax = 0x3D00 | (mode & 0xFF);
+DosAnswer dosFileService(unsigned ax, unsigned bx, unsigned cx, const void* dx) {
+  const bool seek = (ax >> 8) == 0x42;
+  unsigned high = reinterpret_cast<unsigned>(dx);
   bool carry;
-  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "d"(name) : "memory", "cc");
-  return {carry, ax & 0xFFFF};
-}
-
-DosAnswer dosCreateNew(const char* name) {
-  unsigned ax = 0x5B00;
-  bool carry;
-  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(0u), "d"(name) : "memory", "cc");
-  return {carry, ax & 0xFFFF};
-}
-
-DosAnswer dosSeek(unsigned handle, std::uint32_t offset) {
-  unsigned ax = 0x4200, dx = offset & 0xFFFF;
-  bool carry;
+  forgetCriticalError();
   asm volatile("int $0x21"
-               : "+a"(ax), "+d"(dx), "=@ccc"(carry)
-               : "b"(handle), "c"(offset >> 16)
-               : "cc");
-  return {carry, ax & 0xFFFF};
-}
-
-DosAnswer dosWrite(unsigned handle, const void* bytes, unsigned count) {
-  unsigned ax = 0x4000;
-  bool carry;
-  asm volatile("int $0x21"
-               : "+a"(ax), "=@ccc"(carry)
-               : "b"(handle), "c"(count), "d"(bytes)
+               : "+a"(ax), "+d"(high), "=@ccc"(carry)
+               : "b"(bx), "c"(cx)
                : "memory", "cc");
-  return {carry, ax & 0xFFFF};
-}
-
-DosAnswer dosClose(unsigned handle) {
-  unsigned ax = 0x3E00;
-  bool carry;
-  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle) : "cc");
-  return {carry, ax & 0xFFFF};
-}
-
-DosAnswer dosDuplicate(unsigned handle) {
-  unsigned ax = 0x4500;
-  bool carry;
-  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle) : "cc");
-  return {carry, ax & 0xFFFF};
-}
-
-DosAnswer dosCommit(unsigned handle) {
-  unsigned ax = 0x6800;
-  bool carry;
-  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle) : "memory", "cc");
-  return {carry, ax & 0xFFFF};
+  if (carry) return {true, lastDosError()};
+  ax &= 0xFFFF;
+  return {false, seek ? (high << 16) | ax : ax};
 }
 
 unsigned dosDeviceInfo(unsigned handle) {

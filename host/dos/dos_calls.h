@@ -9,27 +9,42 @@ struct DosAnswer {
   unsigned value;
 };
 
+/// Runs the handle service `ax` of 21h (AH the function, AL its mode) with BX, CX and DX as
+/// given. The value is AX, for a seek (42h) DX:AX, the new position; on failure the extended
+/// error code behind it (that of the critical error the call met, else DOS's own).
+DosAnswer dosFileService(unsigned ax, unsigned bx, unsigned cx, const void* dx);
+
 /// Opens `name` with open mode `mode` (21h/3Dh): the value is the handle.
-DosAnswer dosOpen(const char* name, unsigned mode);
+inline DosAnswer dosOpen(const char* name, unsigned mode) {
+  return dosFileService(0x3D00 | mode, 0, 0, name);
+}
 
 /// Creates `name` with ordinary attributes, failing when it exists (21h/5Bh); value: the handle.
-DosAnswer dosCreateNew(const char* name);
+inline DosAnswer dosCreateNew(const char* name) { return dosFileService(0x5B00, 0, 0, name); }
 
-/// Moves `handle` to `offset` from the start of its file (21h/42h, AL 0).
-DosAnswer dosSeek(unsigned handle, std::uint32_t offset);
+/// Moves `handle` to `offset` from the start of its file (21h/42h, AL 0), or with `fromEnd`
+/// from its end (AL 2); the value is the new position. Reads nothing.
+inline DosAnswer dosSeek(unsigned handle, std::uint32_t offset, bool fromEnd = false) {
+  return dosFileService(fromEnd ? 0x4202 : 0x4200, handle, offset >> 16,
+                        reinterpret_cast<const void*>(offset & 0xFFFF));
+}
 
 /// Writes `count` bytes to `handle` (21h/40h): the value is how many were written.
-DosAnswer dosWrite(unsigned handle, const void* bytes, unsigned count);
+inline DosAnswer dosWrite(unsigned handle, const void* bytes, unsigned count) {
+  return dosFileService(0x4000, handle, count, bytes);
+}
 
 /// Closes `handle` (21h/3Eh).
-DosAnswer dosClose(unsigned handle);
+inline DosAnswer dosClose(unsigned handle) { return dosFileService(0x3E00, handle, 0, nullptr); }
 
 /// A second handle on the file of `handle` (21h/45h): the value is the new handle.
-DosAnswer dosDuplicate(unsigned handle);
+inline DosAnswer dosDuplicate(unsigned handle) {
+  return dosFileService(0x4500, handle, 0, nullptr);
+}
 
 /// Writes DOS's buffers of the file of `handle` to the disk, with its directory entry (21h/68h,
 /// DOS 3.3 and later).
-DosAnswer dosCommit(unsigned handle);
+inline DosAnswer dosCommit(unsigned handle) { return dosFileService(0x6800, handle, 0, nullptr); }
 
 /// The device information word of `handle` (21h/4400h), or 0 when DOS does not know the handle.
 unsigned dosDeviceInfo(unsigned handle);

@@ -26,6 +26,7 @@ constexpr Row kRows[] = {
     {0x20, kPermissionDenied},  // sharing violation
     {0x21, kPermissionDenied},  // lock violation
     {0x27, kDiskFull},
+    {0x52, kTooManyFiles},  // no directory entry left (MS-DOS, creating the file)
 };
 
 }  // namespace

@@ -29,6 +29,7 @@ TEST(FailureOfDosError, MapsExtendedErrorsOntoTheFailureTable) {
       {0x1E, kDeviceIoError, kDeviceIoError, kDeviceIoError},
       {0x1F, kDeviceIoError, kDeviceIoError, kDeviceIoError},
       {0x27, kDiskFull, kDiskFull, kDiskFull},
+      {0x52, kTooManyFiles, kTooManyFiles, kTooManyFiles},
       {0x02, kPathFileAccessError, kPathFileAccessError, kPathFileAccessError},
       {0x50, kPathFileAccessError, kPathFileAccessError, kPathFileAccessError},
       {0x16, kPathFileAccessError, kPathFileAccessError, kPathFileAccessError},

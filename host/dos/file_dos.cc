@@ -1,5 +1,4 @@
 // The node file through DOS's handle services.
-#include "host/dos/critical_error.h"
 #include "host/dos/dos_calls.h"
 #include "host/dos/dos_failure.h"
 #include "host/file.h"
@@ -11,55 +10,51 @@ constexpr unsigned kFileNotFound = 0x02;
 constexpr unsigned kFileExists = 0x50;
 constexpr unsigned kNoHandle = 0xFFFF;
 
-// Runs one file service; a failure's value becomes the extended error code behind it.
-template <typename Service>
-DosAnswer attempt(Service service) {
-  forgetCriticalError();
-  DosAnswer answer = service();
-  if (answer.failed) answer.value = lastDosError();
-  return answer;
-}
-
 class DosFile final : public File {
  public:
   FileFailure openForWriting(const char* name) override {
     // DOS before 3.0 knows neither write-only opens with sharing modes nor create-new.
     version_ = dosVersion();
     if (version_ < 0x300) return kAdvancedFeatureUnavailable;
-    const auto open = [name] { return dosOpen(name, kWriteOnlyDenyNone); };
-    DosAnswer opened = attempt(open);
+    DosAnswer opened = dosOpen(name, kWriteOnlyDenyNone);
     if (opened.failed && opened.value == kFileNotFound) {
       // Create-new never truncates a file that another program made in the meantime.
-      const DosAnswer created = attempt([name] { return dosCreateNew(name); });
+      const DosAnswer created = dosCreateNew(name);
       if (created.failed && created.value != kFileExists) {
         return failureOfDosError(created.value, DosStep::kCreate);
       }
       if (!created.failed) dosClose(created.value);
-      opened = attempt(open);
+      opened = dosOpen(name, kWriteOnlyDenyNone);
     }
     if (opened.failed) return failureOfDosError(opened.value, DosStep::kOpen);
     handle_ = opened.value;
+    // Where the file ends, which only a seek tells without reading it: see writeAt.
+    const DosAnswer end = dosSeek(handle_, 0, true);
+    if (end.failed) return failureOfDosError(end.value, DosStep::kOpen);
+    length_ = end.value;
     return kFileOk;
   }
 
   FileFailure writeAt(std::uint32_t offset, const void* bytes, std::size_t count) override {
-    DosAnswer answer = attempt([this, offset] { return dosSeek(handle_, offset); });
-    if (!answer.failed) {
-      answer = attempt([this, bytes, count] { return dosWrite(handle_, bytes, count); });
+    // A write past the end leaves in the gap whatever the free cluster or DOS's buffer held,
+    // so the gap gets zeros first.
+    static unsigned char zeros[128];
+    while (length_ < offset) {
+      const std::uint32_t gap = offset - length_;
+      const FileFailure failure = put(length_, zeros, gap < sizeof zeros ? gap : sizeof zeros);
+      if (failure != kFileOk) return failure;
     }
-    if (answer.failed) return failureOfDosError(answer.value, DosStep::kWrite);
-    return answer.value < count ? kDiskFull : kFileOk;
+    return put(offset, bytes, count);
   }
 
   FileFailure commit() override {
     // Before DOS 3.3, closing a second handle on the file writes out what the first wrote.
     DosAnswer answer;
     if (version_ >= 0x31E) {
-      answer = attempt([this] { return dosCommit(handle_); });
+      answer = dosCommit(handle_);
     } else {
-      answer = attempt([this] { return dosDuplicate(handle_); });
-      const unsigned second = answer.value;
-      if (!answer.failed) answer = attempt([second] { return dosClose(second); });
+      answer = dosDuplicate(handle_);
+      if (!answer.failed) answer = dosClose(answer.value);
     }
     return answer.failed ? failureOfDosError(answer.value, DosStep::kWrite) : kFileOk;
   }
@@ -68,13 +63,24 @@ class DosFile final : public File {
     if (handle_ == kNoHandle) return kFileOk;
     const unsigned handle = handle_;
     handle_ = kNoHandle;
-    const DosAnswer answer = attempt([handle] { return dosClose(handle); });
+    const DosAnswer answer = dosClose(handle);
     return answer.failed ? failureOfDosError(answer.value, DosStep::kWrite) : kFileOk;
   }
 
  private:
+  // Writes `count` bytes at `offset`, where the file is already at least `offset` long.
+  FileFailure put(std::uint32_t offset, const void* bytes, unsigned count) {
+    DosAnswer answer = dosSeek(handle_, offset);
+    if (!answer.failed) answer = dosWrite(handle_, bytes, count);
+    if (answer.failed) return failureOfDosError(answer.value, DosStep::kWrite);
+    if (answer.value < count) return kDiskFull;
+    if (offset + count > length_) length_ = offset + count;
+    return kFileOk;
+  }
+
   unsigned handle_ = kNoHandle;
   unsigned version_ = 0;
+  std::uint32_t length_ = 0;  // the file's length, as far as this run knows it
 };
 
 DosFile gFile;

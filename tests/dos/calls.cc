@@ -2,6 +2,7 @@
 // Linux.
 // Usage: CALLS ON    stays resident and notes each call of 21h/3Ch, 3Dh, 3Eh, 40h, 42h, 45h,
 //                    5Bh and 68h made by a .COM program (one whose code segment is its PSP)
+//                    other than the shell that started CALLS (MS-DOS's COMMAND.COM is one)
 //        CALLS OFF   takes the resident copy out again and writes what it noted, a call a line:
 //                    AX BX CX DX as four hexadecimal words
 #include "host/dos/dos_calls.h"
@@ -13,6 +14,7 @@ extern "C" {
 unsigned short callsCount;
 unsigned short callsRecords[4 * 48];
 unsigned long callsOldVector;  // DOS's own handler, as offset and segment
+unsigned short callsShellPsp;  // the PSP of the shell that ran CALLS ON
 extern char __bss_end[];
 void callsHandler();
 }
@@ -41,9 +43,16 @@ callsHandler:                 # INT 21h
   lcallw *callsOldVector
   movw %sp, %si
   cmpw %ss:10(%si), %bx       # the caller's CS, behind BX, AX, DS, SI and IP
+  jne 3f
+  cmpw callsShellPsp, %bx
+  jne 4f
+3:
   popw %bx
   popw %ax
-  jne 9f
+  jmp 9f
+4:
+  popw %bx
+  popw %ax
   movw callsCount, %si
   cmpw $48, %si
   jae 9f
@@ -82,6 +91,9 @@ void readFar(unsigned segment, const void* offset, void* to, unsigned count) {
 void print(const char* text, unsigned count) { dosWrite(1, text, count); }
 
 int stayResident() {
+  unsigned parent;
+  asm("movw 0x16, %w0" : "=r"(parent));  // the PSP's word at 16h: the parent's PSP
+  callsShellPsp = static_cast<unsigned short>(parent);
   callsOldVector = dosVector(0x21);
   dosSetVector(0x21, (codeSegment() << 16) | reinterpret_cast<unsigned>(callsHandler));
   const unsigned paragraphs = (reinterpret_cast<unsigned>(__bss_end) + 15) / 16;

@@ -61,9 +61,16 @@ TEST_F(DosBoxTest, TovikComFitsInSixKibibytes) {
 }
 
 TEST_F(DosBoxTest, RedirectedOutputIsThePlainScreenAndNodeDatGetsItsWords) {
-  const std::vector<RunCase> cases = dosRunCases(kScreens);
+  std::vector<RunCase> cases = dosRunCases(kScreens);
   // DOSBox's shell drops the blank in front of a redirection.
-  const std::vector<std::string> redirections(cases.size(), " >OUT.TXT");
+  std::vector<std::string> redirections(cases.size(), " >OUT.TXT");
+  // The lines a batch may hold: under DOSBox's shell each sets the floor.
+  for (const char* line :
+       {" /24<NUL>OUT.TXT", " /24>OUT.TXT", " >OUT.TXT /24", " <NUL >OUT.TXT /24"}) {
+    cases.push_back(
+        {{}, std::nullopt, kScreens.confirmed("2400 baud minimum"), freshNodeFile(1, 1, 0)});
+    redirections.push_back(line);
+  }
   ASSERT_TRUE(runBatch(layOutRuns(cases, redirections)));
   expectRuns(cases, redirections);
 }

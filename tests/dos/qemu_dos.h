@@ -1,7 +1,7 @@
-// FreeDOS booted from a copy of its floppy under QEMU: drive A: is the boot floppy, which runs
-// the test's batch with drive B: current; drive B: is a floppy made from a directory of the
-// host and copied back into it afterwards. Keys go in and the screen comes out through QEMU's
-// monitor.
+// A DOS kernel (FreeDOS or MS-DOS) booted from a copy of its floppy under QEMU: drive A: is the
+// boot floppy, which runs the test's batch with drive B: current; drive B: is a floppy made
+// from a directory of the host and copied back into it afterwards. Keys go in and the screen
+// comes out through QEMU's monitor.
 #pragma once
 
 #include <filesystem>
@@ -39,13 +39,16 @@ class Monitor {
 // How the machine is set up for one boot.
 struct Boot {
   std::vector<std::string> config = {};    // lines added to CONFIG.SYS
+  bool share = false;                      // SHARE loaded before the batch (MS-DOS)
   int kilobytesOfB = 1440;                 // 1440 or 360
   bool writeProtectedB = false;            // a write-protected disk in drive B:
   std::vector<std::string> readOnly = {};  // files on B: given the read-only attribute
   bool fillB = false;                      // no byte left free on B:
   bool fillRootOfB = false;                // no entry left free in B:'s root directory
-  bool countWrites = false;                // count the sectors written
-  std::string cpu = {};                    // QEMU's processor model, when not its own default
+  bool usedB = false;        // B:'s free clusters hold a deleted file's bytes, none of them zero
+  bool failingB = false;     // every read of B: fails
+  bool countWrites = false;  // count the sectors written
+  std::string cpu = {};      // QEMU's processor model, when not its own default
 };
 
 // What a boot left.
@@ -55,10 +58,14 @@ struct BootResult {
   int sectorsWritten = 0;       // with Boot::countWrites
 };
 
-class FreeDos {
+// The kernel that the tests boot, named by the build.
+enum class Kernel { kFreeDos, kMsDos };
+Kernel bootedKernel();
+
+class DosMachine {
  public:
   /// A machine working in `dir`, whose drive B: is made from `driveB`.
-  FreeDos(std::filesystem::path dir, std::filesystem::path driveB);
+  DosMachine(std::filesystem::path dir, std::filesystem::path driveB);
 
   /// Boots, runs `batch` (lines of A:\RUN.BAT, with B: current), lets `interact` drive the
   /// keyboard and drives meanwhile, and powers off; B:'s files are then back in driveB.
@@ -73,6 +80,8 @@ class FreeDos {
   void makeDriveA(const std::vector<std::string>& batch, const Boot& boot) const;
   // The floppy in drive B:, made from driveB_ as `boot` says.
   void makeDriveB(const Boot& boot) const;
+  // QEMU's -drive option for drive B:.
+  std::string driveBOption(const Boot& boot) const;
 
   std::filesystem::path dir_;
   std::filesystem::path driveB_;

@@ -1,10 +1,9 @@
-// TOVIK.COM end to end on a real DOS kernel, FreeDOS under QEMU: the runs every DOS shares,
-// under FreeCOM's own command tail; faults made for real (a write-protected, full or ejected
-// disk, a full root directory, a read-only node.dat, DOS 2.11), each ending by itself with its
-// report; the colours and the key wait on a VGA text screen with keys pressed on the keyboard;
-// the sectors a run writes.
-#include "tests/dos/freedos.h"
-
+// TOVIK.COM end to end on a real DOS kernel under QEMU, FreeDOS or MS-DOS 4.00, whichever the
+// build names: the runs every DOS shares, under the kernel's own shell and its command tails;
+// faults made for real (a write-protected, full, failing or ejected disk, a full root directory,
+// a read-only node.dat), each ending by itself with its report; a used disk whose stale bytes
+// must not reach node.dat; the colours and the key wait on a VGA text screen with keys pressed
+// on the keyboard; the file services asked of DOS; the sectors a run writes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,49 +12,40 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/dos/dos_drive.h"
+#include "tests/dos/qemu_dos_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const Screens kScreens("\r\n");
-constexpr char kPrompt[] = "Hit any key to return to system";
-
-std::string report(const std::string& message, const std::string& address) {
-  return message + " in module TOVIK    at address " + address;
-}
+const bool kMsDos = bootedKernel() == Kernel::kMsDos;
 
 void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
-class FreeDosTest : public DosDriveTest {
- protected:
-  void SetUp() override {
-    DosDriveTest::SetUp();
-    machine_.emplace(dir_ / "machine", drive());
-  }
-  BootResult boot(const std::vector<std::string>& batch, const Boot& how = {},
-                  const std::function<void(Monitor&)>& interact = nullptr) {
-    return machine_->run(batch, how, interact);
-  }
-  std::optional<std::string> readA(const std::string& name) const { return machine_->readA(name); }
-
-  std::optional<FreeDos> machine_;
-};
-
-std::string shown(const std::vector<Row>& rows) {
-  std::string text;
-  for (const Row& row : rows) text += row.text + "\n";
-  return text;
-}
-
-// FreeCOM hands over the blank in front of a redirection: ">OUT.TXT" follows the tail at once.
-TEST_F(FreeDosTest, TheRunsOfEveryDosUnderFreeCom) {
+// FreeCOM and COMMAND.COM hand over the blank in front of a redirection, so the runs every DOS
+// shares have ">OUT.TXT" straight after the tail; then the lines a batch may hold, with what
+// each shell makes of them.
+TEST_F(QemuDosTest, TheRunsOfEveryDosUnderTheKernelsShell) {
   std::vector<RunCase> cases = dosRunCases(kScreens);
   std::vector<std::string> redirections(cases.size(), ">OUT.TXT");
-  // The blank stays in the tail, which then holds no switch.
-  cases.push_back({{"/24"}, std::nullopt, kScreens.listOfSwitches(), {}});
-  redirections.push_back(" >OUT.TXT");
+  const RunCase set{
+      {}, std::nullopt, kScreens.confirmed("2400 baud minimum"), freshNodeFile(1, 1, 0)};
+  const RunCase listed{{}, std::nullopt, kScreens.listOfSwitches(), {}};
+  const struct {
+    const char* line;  // after \TOVIK.COM
+    bool setsOnFreeCom;
+    bool setsOnCommandCom;
+  } lines[] = {
+      {" /24 >OUT.TXT", false, false},    // the blank stays in the tail: " /24 "
+      {" /24<NUL>OUT.TXT", true, false},  // COMMAND.COM leaves a blank for the pair: " /24 "
+      {" /24>OUT.TXT", true, true},       // " /24"
+      {" >OUT.TXT /24", true, true},      // the switch last on the line, as advised
+      {" <NUL >OUT.TXT /24", true, true},
+  };
+  for (const auto& line : lines) {
+    cases.push_back((kMsDos ? line.setsOnCommandCom : line.setsOnFreeCom) ? set : listed);
+    redirections.push_back(line.line);
+  }
   // A 486, the oldest processor QEMU has: the check for a 386 lets it go on.
   const BootResult result = boot(layOutRuns(cases, redirections), Boot{.cpu = "486"});
   ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
@@ -74,15 +64,8 @@ struct Fault {
 
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
 
-const Bytes kOld(200, 0x55);
-
-void writeOld(const fs::path& root) {
-  std::ofstream(root / "NODE.DAT", std::ios::binary)
-      .write(reinterpret_cast<const char*>(kOld.data()), static_cast<std::streamsize>(kOld.size()));
-}
-
-const std::vector<Fault>& faults() {
-  static const std::vector<Fault> all = {
+std::vector<Fault> faults() {
+  std::vector<Fault> all = {
       {"WriteProtectedDiskWithoutNodeDat", Boot{.writeProtectedB = true}, nullptr,
        kScreens.reported(report("Permission denied", "0001:0000")), std::nullopt},
       // DOS keeps the words in its buffers and meets the protection only when it commits them:
@@ -91,8 +74,11 @@ const std::vector<Fault>& faults() {
        kScreens.reportedAfterOpen(report("Permission denied", "0001:0079")), kOld},
       {"FullDisk", Boot{.kilobytesOfB = 360, .fillB = true}, nullptr,
        kScreens.reportedAfterOpen(report("Disk full", "0001:0065")), Bytes()},
+      // MS-DOS answers 52h for the full directory, FreeDOS 04h.
       {"FullRootDirectory", Boot{.kilobytesOfB = 360, .fillRootOfB = true}, nullptr,
        kScreens.reported(report("Too many files", "0001:0000")), std::nullopt},
+      {"FailingReads", Boot{.failingB = true}, writeOld,
+       kScreens.reported(report("Device I/O error", "0001:0000")), kOld},
       {"ReadOnlyNodeDat", Boot{.readOnly = {"NODE.DAT"}}, writeOld,
        kScreens.reported(report("Path/File access error", "0001:0000")), kOld},
       {"DirectoryNamedNodeDat", Boot{},
@@ -103,17 +89,23 @@ const std::vector<Fault>& faults() {
        [](Monitor& monitor) {
          ASSERT_TRUE(monitor.waitForText("EJECT NOW", 30));
          monitor.command("eject -f floppy1");
+         // PAUSE empties the keyboard buffer once its prompt shows, then reads a key.
+         ASSERT_TRUE(monitor.waitForText("Press any key", 30));
+         pause(0.3);
          monitor.press("ret");
        }},
-      {"Dos211", Boot{.config = {"VERSION=2.11"}}, nullptr,
-       kScreens.reported(report("Advanced feature unavailable", "0001:0000")), std::nullopt},
   };
+  if (!kMsDos) {  // MS-DOS has no VERSION=
+    all.push_back({"Dos211", Boot{.config = {"VERSION=2.11"}}, nullptr,
+                   kScreens.reported(report("Advanced feature unavailable", "0001:0000")),
+                   std::nullopt});
+  }
   return all;
 }
 
-class FreeDosFaultTest : public FreeDosTest, public ::testing::WithParamInterface<Fault> {};
+class QemuDosFaultTest : public QemuDosTest, public ::testing::WithParamInterface<Fault> {};
 
-TEST_P(FreeDosFaultTest, EndsByItselfWithTheReportAndErrorLevelOne) {
+TEST_P(QemuDosFaultTest, EndsByItselfWithTheReportAndErrorLevelOne) {
   const Fault& fault = GetParam();
   if (fault.prepare) fault.prepare(drive());
   // Everything the batch writes goes to drive A:, so that B: may refuse it or be gone.
@@ -133,17 +125,17 @@ TEST_P(FreeDosFaultTest, EndsByItselfWithTheReportAndErrorLevelOne) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FreeDosFaultTest, ::testing::ValuesIn(faults()),
+INSTANTIATE_TEST_SUITE_P(Faults, QemuDosFaultTest, ::testing::ValuesIn(faults()),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(FreeDosTest, TheScreenShowsThePaletteColoursOnTheBackgroundItHad) {
+TEST_F(QemuDosTest, TheScreenShowsThePaletteColoursOnTheBackgroundItHad) {
   const BootResult result = boot(layOutColourRuns());
   ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
   expectColours();
 }
 
 // Keys pressed on the keyboard: typed ahead, during the pause, after it; Ctrl-C and Ctrl-Break.
-TEST_F(FreeDosTest, TheKeyWaitTakesOnlyAKeyPressedAfterThePauseAndShowsNone) {
+TEST_F(QemuDosTest, TheKeyWaitTakesOnlyAKeyPressedAfterThePauseAndShowsNone) {
   for (const char* name : {"K1", "K2", "K3", "K4"})
     fs::create_directories(drive() / name / "NODE.DAT");
   std::vector<std::string> batch = {"\\VIDEO.COM FILL 07", "ECHO TYPE AHEAD", "\\KEYS.COM HOLD",
@@ -246,35 +238,46 @@ std::vector<std::string> fileCalls(const std::string& noted) {
   return calls;
 }
 
-// One write-only open with no sharing restriction, three 2-byte writes at their offsets, one
-// commit (from DOS 3.3; before it, the close of a second handle), one close; nothing read.
-TEST_F(FreeDosTest, TheNodeFileIsOpenedWriteOnlyAndGetsThreeWordsAndACommit) {
+// One write-only open with no sharing restriction, a seek to the end for the file's length,
+// three 2-byte writes at their offsets (zeros first into any gap past the end), one commit
+// (from DOS 3.3; before it, the close of a second handle), one close; nothing read.
+TEST_F(QemuDosTest, TheNodeFileIsOpenedWriteOnlyAndGetsThreeWordsAndACommit) {
+  const std::vector<std::string> open = {"open, mode 41", "seek h1 to 0 from 2"};
   const std::vector<std::string> words = {"seek h1 to 101 from 0", "write h1, 2 bytes",
                                           "seek h1 to 103 from 0", "write h1, 2 bytes",
                                           "seek h1 to 121 from 0", "write h1, 2 bytes"};
-  const auto story = [&words](std::vector<std::string> before, std::vector<std::string> after) {
-    before.insert(before.end(), words.begin(), words.end());
-    before.insert(before.end(), after.begin(), after.end());
-    return before;
+  const std::vector<std::string> wordsAfterZeros = {
+      "seek h1 to 0 from 0",   "write h1, 101 bytes", "seek h1 to 101 from 0", "write h1, 2 bytes",
+      "seek h1 to 103 from 0", "write h1, 2 bytes",   "seek h1 to 105 from 0", "write h1, 16 bytes",
+      "seek h1 to 121 from 0", "write h1, 2 bytes"};
+  const auto story = [](std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> calls;
+    for (const auto& part : parts) calls.insert(calls.end(), part.begin(), part.end());
+    return calls;
   };
-  const struct {
+  struct Case {
     const char* name;
     std::vector<std::string> config;
     bool nodeDat;
     std::vector<std::string> calls;
-  } cases[] = {
-      {"node.dat there", {}, true, story({"open, mode 41"}, {"commit h1", "close h1"})},
+  };
+  std::vector<Case> cases = {
+      {"node.dat there", {}, true, story({open, words, {"commit h1", "close h1"}})},
       // Create-new never truncates a file that another program made in the meantime.
       {"node.dat absent",
        {},
        false,
-       story({"open, mode 41", "create new, attributes 0000", "close h1", "open, mode 41"},
-             {"commit h1", "close h1"})},
-      {"DOS 3.0",
-       {"VERSION=3.00"},
-       true,
-       story({"open, mode 41"}, {"duplicate h1", "close h2", "close h1"})},
+       story({{"open, mode 41", "create new, attributes 0000", "close h1"},
+              open,
+              wordsAfterZeros,
+              {"commit h1", "close h1"}})},
   };
+  if (!kMsDos) {  // MS-DOS has no VERSION=
+    cases.push_back({"DOS 3.0",
+                     {"VERSION=3.00"},
+                     true,
+                     story({open, words, {"duplicate h1", "close h2", "close h1"}})});
+  }
   for (const auto& c : cases) {
     fs::remove_all(drive() / "NODE.DAT");
     if (c.nodeDat) writeOld(drive());
@@ -292,8 +295,42 @@ TEST_F(FreeDosTest, TheNodeFileIsOpenedWriteOnlyAndGetsThreeWordsAndACommit) {
   }
 }
 
+// A disk that has been used: its free clusters, and the rest of node.dat's last cluster, hold a
+// deleted file's bytes. Whatever DOS leaves in the gap between node.dat's end and a word, the
+// run must leave zeros there.
+TEST_F(QemuDosTest, OnAUsedDiskEveryGapInNodeDatReadsAsZero) {
+  const auto filled = [](std::size_t length) {
+    Bytes bytes(length);
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<unsigned char>(0x30 + i % 10);
+    return bytes;
+  };
+  const auto after = [](Bytes bytes) {  // bytes then the words of /24, zeros in every gap
+    bytes.resize(123, 0);
+    for (int i : {101, 102, 103, 104, 121, 122}) bytes[i] = 0;
+    bytes[101] = bytes[103] = 1;
+    return bytes;
+  };
+  const struct {
+    const char* dir;
+    std::optional<Bytes> before;
+  } nodes[] = {{"ABSENT", std::nullopt}, {"LEN50", filled(50)}, {"LEN102", filled(102)}};
+  std::vector<std::string> batch;
+  for (const auto& node : nodes) {
+    makeNode(node.dir, node.before);
+    const std::vector<std::string> lines = runIn(node.dir, " /24", ">OUT.TXT");
+    batch.insert(batch.end(), lines.begin(), lines.end());
+  }
+  const BootResult result = boot(batch, Boot{.usedB = true});
+  ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
+  for (const auto& node : nodes) {
+    const std::string dir = node.dir;
+    EXPECT_EQ(levelOf(read(dir + "/LEVEL.TXT")), "0") << dir;
+    EXPECT_EQ(readBytes(dir + "/NODE.DAT"), after(node.before.value_or(Bytes()))) << dir;
+  }
+}
+
 // The sectors a run writes on drive B:, against the same batch without it.
-TEST_F(FreeDosTest, ARunWritesTheFewestSectors) {
+TEST_F(QemuDosTest, ARunWritesTheFewestSectors) {
   const struct {
     const char* name;
     bool nodeDat;

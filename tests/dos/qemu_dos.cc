@@ -1,4 +1,4 @@
-#include "tests/dos/freedos.h"
+#include "tests/dos/qemu_dos.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -64,6 +64,18 @@ Outcome mtools(const char* program, std::vector<std::string> args, const fs::pat
   return outcome;
 }
 
+// The bytes free on the disk image `image`, as mdir counts them.
+std::size_t freeBytes(const fs::path& image) {
+  const std::string listing =
+      mtools(MDIR_PATH, {"-i", image.string(), "::/"}, image.parent_path()).out;
+  const std::size_t end = listing.rfind("bytes free");
+  std::string digits;
+  for (std::size_t at = listing.rfind('\n', end) + 1; at < end; ++at) {
+    if (listing[at] >= '0' && listing[at] <= '9') digits += listing[at];
+  }
+  return std::stoul(digits);
+}
+
 }  // namespace
 
 Monitor::Monitor(const fs::path& socketPath) : dir_(socketPath.parent_path()) {
@@ -120,18 +132,26 @@ bool Monitor::waitForText(const std::string& text, double seconds) {
   return false;
 }
 
-FreeDos::FreeDos(fs::path dir, fs::path driveB) : dir_(std::move(dir)), driveB_(std::move(driveB)) {
+Kernel bootedKernel() {
+  return std::string(DOS_KERNEL) == "msdos" ? Kernel::kMsDos : Kernel::kFreeDos;
+}
+
+DosMachine::DosMachine(fs::path dir, fs::path driveB)
+    : dir_(std::move(dir)), driveB_(std::move(driveB)) {
   fs::create_directories(dir_);
 }
 
-void FreeDos::makeDriveA(const std::vector<std::string>& batch, const Boot& boot) const {
+void DosMachine::makeDriveA(const std::vector<std::string>& batch, const Boot& boot) const {
   const fs::path a = dir_ / "a.img";
-  fs::copy_file(FREEDOS_IMAGE, a, fs::copy_options::overwrite_existing);
+  fs::copy_file(DOS_IMAGE, a, fs::copy_options::overwrite_existing);
   fs::permissions(a, fs::perms::owner_read | fs::perms::owner_write);
   std::vector<std::string> config = {"FILES=20", "SHELL=A:\\COMMAND.COM /E:512 /P"};
   config.insert(config.end(), boot.config.begin(), boot.config.end());
   writeFile(dir_ / "CONFIG.SYS", dosText(config));
-  writeFile(dir_ / "AUTOEXEC.BAT", dosText({"@ECHO OFF", "B:", "CALL A:\\RUN.BAT", "A:\\OFF.COM"}));
+  std::vector<std::string> autoexec = {"@ECHO OFF"};
+  if (boot.share) autoexec.push_back("A:\\SHARE.EXE");
+  for (const char* line : {"B:", "CALL A:\\RUN.BAT", "A:\\OFF.COM"}) autoexec.push_back(line);
+  writeFile(dir_ / "AUTOEXEC.BAT", dosText(autoexec));
   std::vector<std::string> run = {"@ECHO OFF"};
   run.insert(run.end(), batch.begin(), batch.end());
   writeFile(dir_ / "RUN.BAT", dosText(run));
@@ -143,11 +163,21 @@ void FreeDos::makeDriveA(const std::vector<std::string>& batch, const Boot& boot
          dir_);
 }
 
-void FreeDos::makeDriveB(const Boot& boot) const {
+void DosMachine::makeDriveB(const Boot& boot) const {
   const fs::path b = dir_ / "b.img";
   fs::remove(b);
   mtools(MFORMAT_PATH, {"-C", "-f", std::to_string(boot.kilobytesOfB), "-i", b.string(), "::"},
          dir_);
+  if (boot.usedB) {
+    // A file of non-zero bytes over the whole disk, deleted: its bytes stay in the free clusters.
+    std::string stale(freeBytes(b), '\0');
+    for (std::size_t i = 0; i < stale.size(); ++i)
+      stale[i] = static_cast<char>(0xA0 | (i % 15 + 1));
+    writeFile(dir_ / "STALE", stale);
+    mtools(MCOPY_PATH, {"-i", b.string(), (dir_ / "STALE").string(), "::/"}, dir_);
+    mtools(MDEL_PATH, {"-i", b.string(), "::/STALE"}, dir_);
+    fs::remove(dir_ / "STALE");
+  }
   std::vector<std::string> copy = {"-s", "-i", b.string()};
   for (const auto& entry : fs::directory_iterator(driveB_)) copy.push_back(entry.path().string());
   copy.push_back("::/");
@@ -169,34 +199,32 @@ void FreeDos::makeDriveB(const Boot& boot) const {
     mtools(MCOPY_PATH, names, dir_, kMayFail);  // it fails once the directory is full
   }
   if (boot.fillB) {
-    const std::string listing = mtools(MDIR_PATH, {"-i", b.string(), "::/"}, dir_).out;
-    const std::size_t end = listing.rfind("bytes free");
-    std::string digits;
-    for (std::size_t at = listing.rfind('\n', end) + 1; at < end; ++at) {
-      if (listing[at] >= '0' && listing[at] <= '9') digits += listing[at];
-    }
-    writeFile(dir_ / "FILLER", std::string(std::stoul(digits), 'F'));
+    writeFile(dir_ / "FILLER", std::string(freeBytes(b), 'F'));
     mtools(MCOPY_PATH, {"-i", b.string(), (dir_ / "FILLER").string(), "::/"}, dir_);
   }
 }
 
-BootResult FreeDos::run(const std::vector<std::string>& batch, const Boot& boot,
-                        const std::function<void(Monitor&)>& interact) {
+std::string DosMachine::driveBOption(const Boot& boot) const {
+  if (boot.failingB) {
+    // blkdebug fails every read of the image with EIO.
+    writeFile(dir_ / "failing.conf", "[inject-error]\nevent = \"read_aio\"\nerrno = \"5\"\n");
+    return "driver=raw,if=floppy,index=1,file.driver=blkdebug,file.config=failing.conf,"
+           "file.image.filename=b.img";
+  }
+  return std::string("file=b.img,format=raw,if=floppy,index=1") +
+         (boot.writeProtectedB ? ",readonly=on" : "");
+}
+
+BootResult DosMachine::run(const std::vector<std::string>& batch, const Boot& boot,
+                           const std::function<void(Monitor&)>& interact) {
   makeDriveA(batch, boot);
   makeDriveB(boot);
-  std::vector<std::string> args = {"-display",
-                                   "none",
-                                   "-boot",
-                                   "a",
-                                   "-drive",
-                                   "file=a.img,format=raw,if=floppy,index=0",
-                                   "-drive",
-                                   std::string("file=b.img,format=raw,if=floppy,index=1") +
-                                       (boot.writeProtectedB ? ",readonly=on" : ""),
-                                   "-device",
-                                   "isa-debug-exit,iobase=0xf4,iosize=0x04",
-                                   "-monitor",
-                                   "unix:monitor.sock,server=on,wait=off"};
+  std::vector<std::string> args = {"-display", "none",
+                                   "-boot",    "a",
+                                   "-drive",   "file=a.img,format=raw,if=floppy,index=0",
+                                   "-drive",   driveBOption(boot),
+                                   "-device",  "isa-debug-exit,iobase=0xf4,iosize=0x04",
+                                   "-monitor", "unix:monitor.sock,server=on,wait=off"};
   if (!boot.cpu.empty()) {
     args.push_back("-cpu");
     args.push_back(boot.cpu);
@@ -256,7 +284,7 @@ BootResult FreeDos::run(const std::vector<std::string>& batch, const Boot& boot,
   return result;
 }
 
-std::optional<std::string> FreeDos::readA(const std::string& name) const {
+std::optional<std::string> DosMachine::readA(const std::string& name) const {
   const Outcome typed =
       mtools(MTYPE_PATH, {"-i", (dir_ / "a.img").string(), "::/" + name}, dir_, kMayFail);
   if (typed.status != 0) return std::nullopt;

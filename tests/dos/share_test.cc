@@ -1,0 +1,74 @@
+// TOVIK.COM on MS-DOS with SHARE, as every multinode board runs: another program holds
+// node.dat open (HOLD.COM, which stays resident with its handle) while a run sets the floor.
+#include <gtest/gtest.h>
+
+#include "tests/dos/qemu_dos_fixture.h"
+
+namespace {
+
+struct Holder {
+  const char* dir;
+  const char* hold;  // HOLD.COM's tail: the open mode, then the locked bytes if any
+  bool refusedWithShare;
+  const char* address;  // of the report, when refused
+};
+
+// The run asks for write access and shares everything: only a holder that lets nobody else
+// write refuses it, at the open, and a lock on the words' bytes refuses the first word.
+constexpr Holder kHolders[] = {
+    {"READER", "40", false, ""},                 // reading, sharing everything
+    {"NOWRITE", "20", true, "0001:0000"},        // reading, denying writes
+    {"NOALL", "10", true, "0001:0000"},          // reading, denying all
+    {"COMPAT", "00", true, "0001:0000"},         // compatibility mode
+    {"LOCKED", "40 100 30", true, "0001:0065"},  // bytes 100 to 129 locked
+};
+
+class ShareTest : public QemuDosTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ShareTest, OnlyAHolderThatSharesNoWritingOrLocksTheWordsRefusesTheRun) {
+  const bool share = GetParam();
+  std::vector<std::string> batch;
+  for (const Holder& holder : kHolders) {
+    makeNode(holder.dir, kOld);
+    for (const std::string& line :
+         {"CD \\" + std::string(holder.dir),
+          "\\HOLD.COM " + std::string(holder.hold) + " >HOLD.TXT", std::string("CD \\")}) {
+      batch.push_back(line);
+    }
+  }
+  for (const Holder& holder : kHolders) {
+    const std::vector<std::string> lines = runIn(holder.dir, " /24", ">OUT.TXT");
+    batch.insert(batch.end(), lines.begin(), lines.end());
+  }
+  const BootResult result = boot(batch, Boot{.share = share});
+  ASSERT_TRUE(result.poweredOff) << "a run did not end by itself:\n" << shown(result.lastScreen);
+
+  Bytes set = kOld;
+  for (int i : {101, 102, 103, 104, 121, 122}) set[i] = 0;
+  set[101] = set[103] = 1;
+  for (const Holder& holder : kHolders) {
+    const std::string dir = holder.dir;
+    const std::string name = dir + (share ? " with SHARE" : " without SHARE");
+    // Without SHARE, DOS has no locks to give (5Ch answers 01h): that holder holds nothing.
+    const bool held = share || std::string(holder.hold).find(' ') == std::string::npos;
+    ASSERT_EQ(read(dir + "/HOLD.TXT"), held ? "HELD\r\n" : "REFUSED\r\n") << name;
+    if (share && holder.refusedWithShare) {
+      const std::string line = report("Permission denied", holder.address);
+      EXPECT_EQ(read(dir + "/OUT.TXT"), std::string(holder.address) == "0001:0000"
+                                            ? kScreens.reported(line)
+                                            : kScreens.reportedAfterOpen(line))
+          << name;
+      EXPECT_EQ(levelOf(read(dir + "/LEVEL.TXT")), "1") << name;
+      EXPECT_EQ(readBytes(dir + "/NODE.DAT"), kOld) << name;
+    } else {
+      EXPECT_EQ(read(dir + "/OUT.TXT"), kScreens.confirmed("2400 baud minimum")) << name;
+      EXPECT_EQ(levelOf(read(dir + "/LEVEL.TXT")), "0") << name;
+      EXPECT_EQ(readBytes(dir + "/NODE.DAT"), set) << name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Share, ShareTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Loaded" : "NotLoaded"; });
+
+}  // namespace
