@@ -115,12 +115,12 @@ void Monitor::command(const std::string& text) {
   }
 }
 
-std::vector<Row> Monitor::screen() {
+std::string Monitor::cells() {
   // The monitor reads a '/' in a file name as a division: the name is relative to QEMU's
   // working directory.
   fs::remove(dir_ / "screen.bin");
   command("pmemsave 0xb8000 4000 screen.bin");
-  return screenRows(readFile(dir_ / "screen.bin"));
+  return readFile(dir_ / "screen.bin");
 }
 
 bool Monitor::waitForText(const std::string& text, double seconds) {

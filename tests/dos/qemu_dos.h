@@ -26,8 +26,10 @@ class Monitor {
   void command(const std::string& command);
   /// Presses `key` (QEMU's names: "x", "ret", "ctrl-c", "ctrl-pause") on the keyboard.
   void press(const std::string& key) { command("sendkey " + key); }
+  /// The text screen's 80x25 cells as they are now, character then attribute.
+  std::string cells();
   /// The text screen as it is now.
-  std::vector<Row> screen();
+  std::vector<Row> screen() { return screenRows(cells()); }
   /// Waits until some row of the screen holds `text`; false after `seconds`.
   bool waitForText(const std::string& text, double seconds);
 
