@@ -1,6 +1,7 @@
 #include "tests/failing_mount.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 
 #include <fstream>
 #include <iterator>
+
+#include "tests/node_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -78,4 +81,21 @@ FailingMount::~FailingMount() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+}
+
+std::string checkWriteBackRuns(const fs::path& dir, const std::vector<WriteBackCase>& cases,
+                               const std::function<Outcome(const std::string& nodeDir)>& run) {
+  for (const WriteBackCase& c : cases) {
+    const fs::path disk = dir / ("disk-" + c.syncError), mounted = dir / ("node-" + c.syncError);
+    const FailingMount mount(disk, mounted, c.syncError);
+    if (!mount.problem().empty()) return mount.problem();
+    const Outcome outcome = run(mounted.string());
+    EXPECT_FALSE(outcome.timedOut) << c.syncError;
+    EXPECT_EQ(outcome.out, c.screen) << c.syncError;
+    EXPECT_EQ(outcome.status, c.status) << c.syncError;
+    std::ifstream words(disk / "node.dat", std::ios::binary);
+    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(words), {}), freshNodeFile(1, 1, 1))
+        << c.syncError << ": the words written stay written";
+  }
+  return "";
 }

@@ -4,7 +4,11 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "tests/child_process.h"
 
 class FailingMount {
  public:
@@ -28,3 +32,17 @@ class FailingMount {
   bool mounted_ = false;
   std::string problem_;
 };
+
+// A run of the tool with /HS on the failing file system, and what it must show.
+struct WriteBackCase {
+  std::string syncError;  // as FailingMount takes it
+  std::string screen;
+  int status;
+};
+
+/// For each case, mounts a failing file system in `dir`, has `run` start the tool with /HS in
+/// the node directory on it, and checks the screen, the status and that the words reached the
+/// disk. Answers why no such file system can be mounted here, or "" once every case ran.
+std::string checkWriteBackRuns(const std::filesystem::path& dir,
+                               const std::vector<WriteBackCase>& cases,
+                               const std::function<Outcome(const std::string& nodeDir)>& run);

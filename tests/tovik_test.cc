@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -293,29 +292,18 @@ TEST_F(ToolTest, RealFaultsEndWithTheReportAndStatusOne) {
 TEST_F(ToolTest, AWriteBackThatFailsIsReportedInPlaceOfTheConfirmation) {
   // The disk takes the three words into the cache and refuses them when they are written back,
   // which the close never tells: only the sync before the confirmation meets the failure.
-  const struct {
-    std::string syncError;
-    std::string screen;
-    int status;
-  } cases[] = {
-      {"EIO",
-       kScreens.reportedAfterOpen("Device I/O error in module TOVIK    at address 0001:0079"), 1},
-      {"ENOSPC", kScreens.reportedAfterOpen("Disk full in module TOVIK    at address 0001:0079"),
-       1},
-      {"none", kScreens.confirmed("High Speed only"), 0},
-  };
-  for (const auto& c : cases) {
-    const fs::path disk = dir_ / ("disk-" + c.syncError), mounted = dir_ / ("node-" + c.syncError);
-    const FailingMount mount(disk, mounted, c.syncError);
-    if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
-    const Outcome outcome = runPiped(toolLaunch({"/HS"}, mounted.string()));
-    EXPECT_FALSE(outcome.timedOut) << c.syncError;
-    EXPECT_EQ(outcome.out, c.screen) << c.syncError;
-    EXPECT_EQ(outcome.status, c.status) << c.syncError;
-    std::ifstream words(disk / "node.dat", std::ios::binary);
-    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(words), {}), freshNodeFile(1, 1, 1))
-        << c.syncError << ": the words written stay written";
-  }
+  const std::string problem = checkWriteBackRuns(
+      dir_,
+      {
+          {"EIO",
+           kScreens.reportedAfterOpen("Device I/O error in module TOVIK    at address 0001:0079"),
+           1},
+          {"ENOSPC",
+           kScreens.reportedAfterOpen("Disk full in module TOVIK    at address 0001:0079"), 1},
+          {"none", kScreens.confirmed("High Speed only"), 0},
+      },
+      [](const std::string& nodeDir) { return runPiped(toolLaunch({"/HS"}, nodeDir)); });
+  if (!problem.empty()) GTEST_SKIP() << problem;
 }
 
 TEST_F(ToolTest, AWriteThatStoresLessThanTwoBytesIsDiskFull) {

@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 
 #include "tests/child_process.h"
@@ -104,30 +102,19 @@ TEST_F(WineTest, OnlyAHolderThatSharesNoWritingRefusesTheNodeFile) {
 TEST_F(WineTest, AWriteBackThatFailsIsReportedInPlaceOfTheConfirmation) {
   // FlushFileBuffers after the third word meets a disk that refuses the words on their way out
   // of the cache; wine answers the disk's EIO as ERROR_NOT_READY and ENOSPC as ERROR_DISK_FULL.
-  const struct {
-    std::string syncError;
-    std::string screen;
-    int status;
-  } cases[] = {
-      {"EIO", kScreens.reportedAfterOpen("Disk not ready in module TOVIK    at address 0001:0079"),
-       1},
-      {"ENOSPC", kScreens.reportedAfterOpen("Disk full in module TOVIK    at address 0001:0079"),
-       1},
-      {"none", kScreens.confirmed("High Speed only"), 0},
-  };
-  for (const auto& c : cases) {
-    const fs::path disk = dir_ / ("disk-" + c.syncError), mounted = dir_ / ("node-" + c.syncError);
-    const FailingMount mount(disk, mounted, c.syncError);
-    if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
-    const Outcome outcome =
-        runPiped(Launch{WINE_PATH, {TOVIK_EXE, "/HS"}, mounted.string(), nullptr});
-    EXPECT_FALSE(outcome.timedOut) << c.syncError;
-    EXPECT_EQ(outcome.out, c.screen) << c.syncError;
-    EXPECT_EQ(outcome.status, c.status) << c.syncError;
-    std::ifstream words(disk / "node.dat", std::ios::binary);
-    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(words), {}), freshNodeFile(1, 1, 1))
-        << c.syncError << ": the words written stay written";
-  }
+  const std::string problem = checkWriteBackRuns(
+      dir_,
+      {
+          {"EIO",
+           kScreens.reportedAfterOpen("Disk not ready in module TOVIK    at address 0001:0079"), 1},
+          {"ENOSPC",
+           kScreens.reportedAfterOpen("Disk full in module TOVIK    at address 0001:0079"), 1},
+          {"none", kScreens.confirmed("High Speed only"), 0},
+      },
+      [](const std::string& nodeDir) {
+        return runPiped(Launch{WINE_PATH, {TOVIK_EXE, "/HS"}, nodeDir, nullptr});
+      });
+  if (!problem.empty()) GTEST_SKIP() << problem;
 }
 
 TEST_F(WineTest, ABrokenConsoleNeverCostsTheFlags) {
