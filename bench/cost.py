@@ -1,66 +1,90 @@
 #!/usr/bin/env python3
-"""What one run of `tovik /HS` costs, against a minimal C program making the same system calls.
+"""What one run of `tovik /HS` adds to a minimal C program making the same system calls.
 
 Usage: cost.py TOVIK BASELINE [--wall N]
 
-Counts instructions with valgrind's callgrind (repeatable, unlike a clock), reads peak memory
-from /usr/bin/time, checks that a 1 GiB sparse node.dat costs what an empty one does, and reads
-the system calls with strace: node.dat opened once without truncation, three 2-byte writes,
-the sync that puts them on the disk before the confirmation shows, the close; never read, sized
-or mapped. Prints the figures; exits 1 when a target is missed.
+Both programs run from one scratch folder, under names of one length, in an empty environment:
+the C library's start-up reads every environment variable and the program's own path, and
+chooses its code by CPU, so only what tovik adds to the baseline in the same run means the same
+on every machine.
+
+Counts instructions and the calls into the allocator with valgrind's callgrind (repeatable,
+unlike a clock), reads peak memory and page faults from /usr/bin/time, checks that a 1 GiB
+sparse node.dat costs what an empty one does, and reads the system calls with strace: node.dat
+opened once without truncation, three 2-byte writes, the sync that puts them on the disk before
+the confirmation shows, the close; never read, sized or mapped. Prints the figures; exits 1 when
+a limit is passed.
 """
 import os
 import re
+import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-MAX_RATIO = 2.5
-# The instructions: within 5% of the baseline, and no more than the run has ever needed.
-MAX_INSTRUCTION_RATIO = 1.05
-MAX_INSTRUCTIONS = 47424
+ENVIRONMENT = {}  # what both programs run in; see above
+# What tovik may add to the baseline. Its own work (the line buffer, the switch, the calls
+# through the host's interfaces) is about 900 instructions; the C++ runtime's start-up, were it
+# back, would add about 2,000.
+MAX_ADDED_INSTRUCTIONS = 1500
+MAX_ADDED_FAULTS = 4
+MAX_ADDED_KIB = 96  # between medians: the layout that the kernel picks moves each run's peak
+ALLOCATORS = ("malloc", "calloc", "realloc", "operator new(unsigned long)", "operator new[](unsigned long)")
 EXPECTED_STORY = ["pwrite64"] * 3 + ["fdatasync", "confirmation", "close"]
 
 
-def instructions(program, directory):
+def run(command, directory, **options):
+    return subprocess.run(command, cwd=directory, env=ENVIRONMENT, check=True, **options)
+
+
+def callgrind(program, directory):
+    """The instructions of one run, and how many times it called into the allocator."""
     out = os.path.join(directory, "callgrind.out")
-    subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, program, "/HS"],
-                   cwd=directory, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, program, "/HS"],
+        directory, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(out) as f:
-        total = int(re.search(r"^summary: (\d+)", f.read(), re.M).group(1))
+        text = f.read()
     os.remove(out)
-    return total
+    total = int(re.search(r"^summary: (\d+)", text, re.M).group(1))
+    # Names are given once, with their number; later mentions carry the number alone.
+    names = dict(re.findall(r"^c?fn=\((\d+)\) (.+)$", text, re.M))
+    allocations = 0
+    for callee, count in re.findall(r"^cfn=\((\d+)\).*\ncalls=(\d+)", text, re.M):
+        if names.get(callee) in ALLOCATORS:
+            allocations += int(count)
+    return total, allocations
 
 
-def peak_kib(program, directory, runs=5):
-    """The least peak resident size of a few runs, and the page faults of that run.
+def memory(program, directory, runs=21):
+    """The median peak resident size of some runs, in KiB, and the least count of page faults.
 
-    The kernel's accounting wobbles by a page or two, and the pages it maps around each fault
-    make the peak follow the program's layout; the count of faults does not.
+    Where the kernel places the stack and the heap moves a run's peak by a few pages either way;
+    the count of faults moves less.
     """
-    peaks = []
+    peaks, faults = [], []
     for _ in range(runs):
-        result = subprocess.run(["/usr/bin/time", "-f", "%M %R", program, "/HS"], cwd=directory,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                                check=True)
-        peak, faults = result.stderr.strip().splitlines()[-1].split()
-        peaks.append((int(peak), int(faults)))
-    return min(peaks)
+        result = run(["/usr/bin/time", "-f", "%M %R", program, "/HS"], directory,
+                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        peak, fault = result.stderr.strip().splitlines()[-1].split()
+        peaks.append(int(peak))
+        faults.append(int(fault))
+    return statistics.median(peaks), min(faults)
 
 
 def wall_us(program, directory, runs):
     start = time.perf_counter()
     for _ in range(runs):
-        subprocess.run([program, "/HS"], cwd=directory, stdout=subprocess.DEVNULL, check=True)
+        run([program, "/HS"], directory, stdout=subprocess.DEVNULL)
     return (time.perf_counter() - start) / runs * 1e6
 
 
 def node_file_calls(program, directory):
-    """The system calls that touch node.dat, as strace shows them."""
+    """What is wrong with the system calls that touch node.dat, as strace shows them."""
     log = os.path.join(directory, "strace.log")
-    subprocess.run(["strace", "-o", log, "-e", "trace=all", program, "/HS"], cwd=directory,
-                   stdout=subprocess.DEVNULL, check=True)
+    run(["strace", "-o", log, "-e", "trace=all", program, "/HS"], directory,
+        stdout=subprocess.DEVNULL)
     with open(log) as f:
         lines = f.read().splitlines()
     os.remove(log)
@@ -97,27 +121,35 @@ def node_file_calls(program, directory):
 
 
 def main():
-    tovik, baseline = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     runs = int(sys.argv[sys.argv.index("--wall") + 1]) if "--wall" in sys.argv else 0
     failures = []
-    with tempfile.TemporaryDirectory() as empty, tempfile.TemporaryDirectory() as sparse:
+    with tempfile.TemporaryDirectory() as scratch:
+        programs, empty, sparse = (os.path.join(scratch, d) for d in ("bin", "empty", "sparse"))
+        for d in (programs, empty, sparse):
+            os.mkdir(d)
+        tovik, baseline = os.path.join(programs, "tool"), os.path.join(programs, "base")
+        shutil.copy(sys.argv[1], tovik)
+        shutil.copy(sys.argv[2], baseline)
         with open(os.path.join(sparse, "node.dat"), "wb") as f:
             f.truncate(1 << 30)
 
-        base_ir, tool_ir = instructions(baseline, empty), instructions(tovik, empty)
-        sparse_ir = instructions(tovik, sparse)
-        (base_kib, base_faults), (tool_kib, tool_faults) = (peak_kib(baseline, empty),
-                                                            peak_kib(tovik, empty))
-        print("instructions per run: tovik %d, baseline %d, ratio %.3f (target <= %.2f and"
-              " <= %d in all)" % (tool_ir, base_ir, tool_ir / base_ir, MAX_INSTRUCTION_RATIO,
-                                  MAX_INSTRUCTIONS))
-        print("peak resident memory: tovik %d KiB, baseline %d KiB, ratio %.2f (target <= %.1f)"
-              % (tool_kib, base_kib, tool_kib / base_kib, MAX_RATIO))
-        print("page faults of that run: tovik %d, baseline %d" % (tool_faults, base_faults))
+        (base_ir, base_allocs), (tool_ir, tool_allocs) = (callgrind(baseline, empty),
+                                                          callgrind(tovik, empty))
+        sparse_ir, _ = callgrind(tovik, sparse)
+        (base_kib, base_faults), (tool_kib, tool_faults) = memory(baseline, empty), memory(tovik, empty)
+        print("instructions per run: tovik %d, baseline %d: tovik adds %d (limit %d), ratio %.3f"
+              % (tool_ir, base_ir, tool_ir - base_ir, MAX_ADDED_INSTRUCTIONS, tool_ir / base_ir))
+        print("calls into the allocator: tovik %d, baseline %d" % (tool_allocs, base_allocs))
+        print("peak resident memory (median): tovik %d KiB, baseline %d KiB: tovik adds %d KiB"
+              " (limit %d)" % (tool_kib, base_kib, tool_kib - base_kib, MAX_ADDED_KIB))
+        print("page faults (least): tovik %d, baseline %d: tovik adds %d (limit %d)"
+              % (tool_faults, base_faults, tool_faults - base_faults, MAX_ADDED_FAULTS))
         print("instructions with a 1 GiB sparse node.dat: %d (empty: %d)" % (sparse_ir, tool_ir))
-        if tool_ir > MAX_INSTRUCTION_RATIO * base_ir or tool_ir > MAX_INSTRUCTIONS:
+        if tool_ir - base_ir > MAX_ADDED_INSTRUCTIONS:
             failures.append("too many instructions")
-        if tool_kib > MAX_RATIO * base_kib:
+        if tool_allocs != base_allocs:
+            failures.append("tovik allocates memory of its own")
+        if tool_kib - base_kib > MAX_ADDED_KIB or tool_faults - base_faults > MAX_ADDED_FAULTS:
             failures.append("too much memory")
         if abs(sparse_ir - tool_ir) > tool_ir // 200:
             failures.append("the cost grows with node.dat")

@@ -8,8 +8,6 @@ using ColourIndex = int;
 
 class Console {
  public:
-  virtual ~Console() = default;
-
   /// Sets the foreground colour of the text written afterwards; the background stays.
   virtual void setColour(ColourIndex colour) = 0;
 
@@ -34,6 +32,11 @@ class Console {
 
   /// Resets the colour when one was set; false when any text failed to reach its output.
   virtual bool finish() = 0;
+
+ protected:
+  // Never deleted through this interface: the host's console lives as long as the process, and
+  // needs nothing done at exit.
+  ~Console() = default;
 };
 
 /// The console of this process: its standard input and output.

@@ -23,8 +23,6 @@ enum FileFailure : unsigned char {
 // One file held open for writing only. Every call answers kFileOk or the failure.
 class File {
  public:
-  virtual ~File() = default;
-
   /// Opens `name` for writing without truncating it, first creating it empty when absent.
   virtual FileFailure openForWriting(const char* name) = 0;
 
@@ -37,6 +35,9 @@ class File {
 
   /// Closes the open file; with none open it does nothing and succeeds.
   virtual FileFailure close() = 0;
+
+ protected:
+  ~File() = default;  // never deleted through this interface, as the console is not
 };
 
 /// The host's file, not yet open; one per process.

@@ -2,14 +2,15 @@
 
 #include <cstring>
 
-void OutputBuffer::append(const char* bytes, std::size_t count) {
-  if (used_ + count > sizeof bytes_) flush();
+// Kept out of line: every line the tool writes fits the buffer, so a run never comes here.
+void OutputBuffer::appendPastTheEnd(const char* bytes, std::size_t count) {
+  flush();
   if (count > sizeof bytes_) {
     send(bytes, count);
     return;
   }
-  std::memcpy(bytes_ + used_, bytes, count);
-  used_ += count;
+  std::memcpy(bytes_, bytes, count);
+  used_ = count;
 }
 
 void OutputBuffer::flush() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 class OutputBuffer {
  public:
@@ -11,7 +12,11 @@ class OutputBuffer {
   constexpr explicit OutputBuffer(SendSome sendSome) : sendSome_(sendSome) {}
 
   /// Adds `count` bytes, sending what was held first when they would not fit.
-  void append(const char* bytes, std::size_t count);
+  void append(const char* bytes, std::size_t count) {
+    if (used_ + count > sizeof bytes_) return appendPastTheEnd(bytes, count);
+    std::memcpy(bytes_ + used_, bytes, count);
+    used_ += count;
+  }
 
   /// Sends everything held; after the first failure, everything is dropped.
   void flush();
@@ -20,6 +25,7 @@ class OutputBuffer {
   int error() const { return error_; }
 
  private:
+  void appendPastTheEnd(const char* bytes, std::size_t count);
   void send(const char* bytes, std::size_t count);
 
   SendSome sendSome_;

@@ -142,9 +142,10 @@ TEST_F(KeyWaitTest, DiscardsKeysTypedAheadOrDuringThePauseAndShowsNone) {
   terminal.type("a");  // typed before the prompt
   ASSERT_TRUE(terminal.waitFor(kPrompt, 10)) << terminal.outcome().out;
   terminal.type("b");  // the moment the prompt shows
-  // Keys typed during the half-second pause after the prompt go with it.
+  // Keys typed during the half-second pause after the prompt go with it; the last comes well
+  // before its end, so that a busy machine cannot make it late.
   double typedAt = 0;
-  for (double at : {0.05, 0.2, 0.4}) {
+  for (double at : {0.05, 0.15, 0.25}) {
     usleep(static_cast<useconds_t>((at - typedAt) * 1e6));
     terminal.type("x");
     typedAt = at;

@@ -11,8 +11,9 @@ std::string_view dropLeadingBlanks(std::string_view text) {
 
 std::optional<SpeedFloor> recognizeSwitch(std::string_view commandTail) {
   std::string_view tail = dropLeadingBlanks(commandTail);
-  const std::size_t end = tail.find_first_of(std::string_view("\r\0", 2));
-  if (end != std::string_view::npos) tail.remove_suffix(tail.size() - end);
+  std::size_t end = 0;
+  while (end < tail.size() && tail[end] != '\r' && tail[end] != '\0') ++end;
+  tail.remove_suffix(tail.size() - end);
 
   if (tail.size() > 3) tail.remove_prefix(tail.size() - 3);
   const std::string_view kept = dropLeadingBlanks(tail);

@@ -125,9 +125,10 @@ class PosixConsole final : public Console {
   OutputBuffer out_{sendToStandardOutput};
 };
 
+// Made before main, not on first use: a local static would bring the C++ runtime's guard and
+// exception machinery into the start of every run.
+PosixConsole gConsole;
+
 }  // namespace
 
-Console& systemConsole() {
-  static PosixConsole console;
-  return console;
-}
+Console& systemConsole() { return gConsole; }

@@ -65,9 +65,8 @@ class PosixFile final : public File {
   int fd_ = -1;
 };
 
+PosixFile gFile;  // made before main, as the console is
+
 }  // namespace
 
-File& systemFile() {
-  static PosixFile file;
-  return file;
-}
+File& systemFile() { return gFile; }
