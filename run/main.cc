@@ -7,9 +7,13 @@
 
 namespace {
 
-// Ends the process: status 1 after the fatal report, or when the screen could not be written.
+// The exit statuses, so that a script can tell a night that set nothing from one that did.
+constexpr int kFloorSet = 0;
+constexpr int kFailed = 1;  // the fatal report, or a screen that could not be written
+constexpr int kSwitchesListed = 2;
+
 [[noreturn]] void endRun(int status) {
-  if (!systemConsole().finish()) status = 1;
+  if (!systemConsole().finish()) status = kFailed;
   endProcess(status);
 }
 
@@ -17,10 +21,10 @@ namespace {
 
 void raiseFatal(const FatalError& error) {
   reportFatal(error, systemConsole(), systemFile());
-  endRun(1);
+  endRun(kFailed);
 }
 
 int main(int argc, char** argv) {
-  runBody(commandTail(argc, argv), systemConsole(), systemFile());
-  endRun(0);
+  const bool floorSet = runBody(commandTail(argc, argv), systemConsole(), systemFile());
+  endRun(floorSet ? kFloorSet : kSwitchesListed);
 }

@@ -101,6 +101,9 @@ TerminalRun::TerminalRun(const Launch& launch) {
     for (int fd = 0; fd < 3; ++fd) dup2(slave_, fd);
     close(slave_);
     close(master_);
+    // A terminal as an emulator starts its shell, whatever the test was started in.
+    setenv("TERM", "xterm", 1);
+    unsetenv("NO_COLOR");
     execute(launch);
   }
 }

@@ -32,13 +32,18 @@ class Screens {
 };
 
 // One run of the tool: its arguments, node.dat before it (none: absent), the screen, node.dat
-// after.
+// after, the exit status.
 struct RunCase {
   std::vector<std::string> args;
   std::optional<Bytes> before;
   std::string screen;
   Bytes after;
+  int status;
 };
+
+// The exit statuses of a run that set a floor and of one that listed the switches.
+constexpr int kFloorSet = 0;
+constexpr int kSwitchesListed = 2;
 
 /// The runs every host must show alike: each floor, no switch, an unknown one, two switches.
 std::vector<RunCase> commonRunCases(const Screens& screens);

@@ -62,9 +62,12 @@ class ToolTest : public NodeDirectoryTest {
 TEST_F(ToolTest, RedirectedOutputIsThePlainScreen) {
   std::vector<RunCase> cases = commonRunCases(kScreens);
   const Bytes old(200, 0x55);
-  cases.push_back({{"/3 "}, old, kScreens.listOfSwitches(), old});
-  cases.push_back(
-      {{"X/HS"}, std::nullopt, kScreens.confirmed("High Speed only"), freshNodeFile(1, 1, 1)});
+  cases.push_back({{"/3 "}, old, kScreens.listOfSwitches(), old, kSwitchesListed});
+  cases.push_back({{"X/HS"},
+                   std::nullopt,
+                   kScreens.confirmed("High Speed only"),
+                   freshNodeFile(1, 1, 1),
+                   kFloorSet});
   for (const auto& c : cases) {
     const std::string name = ::testing::PrintToString(c.args);
     fs::remove(node());
@@ -72,7 +75,7 @@ TEST_F(ToolTest, RedirectedOutputIsThePlainScreen) {
     const Outcome outcome = run(c.args);
     EXPECT_EQ(outcome.out, c.screen) << name;
     EXPECT_EQ(outcome.err, "") << name;
-    EXPECT_EQ(outcome.status, 0) << name;
+    EXPECT_EQ(outcome.status, c.status) << name;
     ASSERT_TRUE(fs::exists(node())) << name;
     EXPECT_EQ(readNode(), c.after) << name;
   }
@@ -82,6 +85,7 @@ TEST_F(ToolTest, ATerminalShowsTheColoursAndGetsItsColourBack) {
   const struct {
     std::vector<std::string> args;
     std::string screen;
+    int status;
   } cases[] = {
       {{"/24"},
        "\033[97mTovik  - a TriBBS utility\r\n"
@@ -89,7 +93,8 @@ TEST_F(ToolTest, ATerminalShowsTheColoursAndGetsItsColourBack) {
        "\r\n"
        "\033[91m2400 baud minimum\r\n"
        "\r\n"
-       "\033[39m"},
+       "\033[39m",
+       kFloorSet},
       {{},
        "\033[97mTovik  - a TriBBS utility\r\n"
        "\033[96mSets the slowest caller speed this node accepts\r\n"
@@ -101,13 +106,51 @@ TEST_F(ToolTest, ATerminalShowsTheColoursAndGetsItsColourBack) {
        "     /24\r\n"
        "     /HS\r\n"
        "\r\n"
-       "\033[39m"},
+       "\033[39m",
+       kSwitchesListed},
   };
   for (const auto& c : cases) {
     TerminalRun terminal(launch(c.args));
     ASSERT_TRUE(terminal.endsWithin(10));
     EXPECT_EQ(terminal.outcome().out, c.screen);
-    EXPECT_EQ(terminal.outcome().status, 0);
+    EXPECT_EQ(terminal.outcome().status, c.status);
+  }
+}
+
+TEST_F(ToolTest, NoColourOrADumbTerminalGetsNoEscapeSequence) {
+  const struct {
+    const char* name;
+    const char* noColour;  // null: unset
+    const char* term;
+    bool coloured;
+  } cases[] = {
+      {"NO_COLOR=1", "1", "xterm", false},
+      {"TERM=dumb", nullptr, "dumb", false},
+      {"TERM unset", nullptr, nullptr, false},
+      {"NO_COLOR empty", "", "xterm", true},
+  };
+  const std::string plain =
+      "Tovik  - a TriBBS utility\r\n"
+      "Sets the slowest caller speed this node accepts\r\n"
+      "\r\n"
+      "High Speed only\r\n"
+      "\r\n";
+  for (const auto& c : cases) {
+    TerminalRun terminal(launch({"/HS"}, [&c] {
+      if (c.noColour) setenv("NO_COLOR", c.noColour, 1);
+      if (c.term) {
+        setenv("TERM", c.term, 1);
+      } else {
+        unsetenv("TERM");
+      }
+    }));
+    ASSERT_TRUE(terminal.endsWithin(10)) << c.name;
+    if (c.coloured) {
+      EXPECT_THAT(terminal.outcome().out, HasSubstr("\033[91mHigh Speed only")) << c.name;
+    } else {
+      EXPECT_EQ(terminal.outcome().out, plain) << c.name;
+    }
+    EXPECT_EQ(terminal.outcome().status, 0) << c.name;
   }
 }
 

@@ -3,7 +3,7 @@
 #include "tool/node_file.h"
 #include "tool/switch_table.h"
 
-void runBody(std::string_view commandTail, Console& console, File& file) {
+bool runBody(std::string_view commandTail, Console& console, File& file) {
   console.setColour(15);
   console.writeLine("Tovik  - a TriBBS utility");
   console.setColour(11);
@@ -30,4 +30,5 @@ void runBody(std::string_view commandTail, Console& console, File& file) {
 
   closeNodeFile(file);
   console.writeLine("");
+  return floor.has_value();
 }

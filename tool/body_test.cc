@@ -38,11 +38,13 @@ const Log kListOfSwitches = withBanner({
     "line ",
 });
 
-Log runWith(std::string_view tail) {
+// The log of a run over `tail`; `floorSet` is what the body answered.
+Log runWith(std::string_view tail, bool* floorSet = nullptr) {
   Log log;
   RecordingConsole console(log);
   RecordingFile file(log);
-  runBody(tail, console, file);
+  const bool answer = runBody(tail, console, file);
+  if (floorSet) *floorSet = answer;
   return log;
 }
 
@@ -60,25 +62,29 @@ TEST(Body, ConfirmsEachFloorAfterAllThreeWords) {
       {"/hs", "01 00", "01 00", "01 00", "High Speed only"},
   };
   for (const auto& c : cases) {
-    EXPECT_THAT(runWith(c.tail), ElementsAreArray(withBanner({
-                                     "open node.dat",
-                                     "line ",
-                                     "colour 12",
-                                     std::string("write 101 ") + c.word101,
-                                     std::string("write 103 ") + c.word103,
-                                     std::string("write 121 ") + c.word121,
-                                     "commit",
-                                     std::string("line ") + c.confirmation,
-                                     "close",
-                                     "line ",
-                                 })))
+    bool floorSet = false;
+    EXPECT_THAT(runWith(c.tail, &floorSet), ElementsAreArray(withBanner({
+                                                "open node.dat",
+                                                "line ",
+                                                "colour 12",
+                                                std::string("write 101 ") + c.word101,
+                                                std::string("write 103 ") + c.word103,
+                                                std::string("write 121 ") + c.word121,
+                                                "commit",
+                                                std::string("line ") + c.confirmation,
+                                                "close",
+                                                "line ",
+                                            })))
         << c.tail;
+    EXPECT_TRUE(floorSet) << c.tail;
   }
 }
 
 TEST(Body, ListsTheSwitchesAndStillOpensTheFileWithoutASwitch) {
   for (std::string_view tail : {"", "/96", "/3 ", "X/3"}) {
-    EXPECT_THAT(runWith(tail), ElementsAreArray(kListOfSwitches)) << tail;
+    bool floorSet = true;
+    EXPECT_THAT(runWith(tail, &floorSet), ElementsAreArray(kListOfSwitches)) << tail;
+    EXPECT_FALSE(floorSet) << tail;
   }
 }
 

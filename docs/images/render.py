@@ -92,7 +92,8 @@ def terminal_run(tovik, args):
         pid, master = pty.fork()
         if pid == 0:
             os.chdir(empty)
-            os.execv(tovik, [tovik] + args)
+            # A colour terminal, whatever this script was started in.
+            os.execve(tovik, [tovik] + args, {"TERM": "xterm"})
         shown = b""
         while True:
             try:

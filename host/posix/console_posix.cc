@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iterator>
@@ -49,10 +50,11 @@ class PosixConsole final : public Console {
     // A reader that has gone away must fail a write, not kill the run before the flags are in.
     ::signal(SIGPIPE, SIG_IGN);
     terminal_ = ::isatty(STDOUT_FILENO) == 1;
+    colour_ = terminal_ && terminalTakesColour(std::getenv("NO_COLOR"), std::getenv("TERM"));
   }
 
   void setColour(ColourIndex colour) override {
-    if (!terminal_) return;
+    if (!colour_) return;
     const int sgr = sgrForeground(colour);
     const char escape[] = {'\033', '[', static_cast<char>('0' + sgr / 10),
                            static_cast<char>('0' + sgr % 10), 'm'};
@@ -121,7 +123,8 @@ class PosixConsole final : public Console {
 
  private:
   bool terminal_ = false;
-  bool coloured_ = false;
+  bool colour_ = false;    // the terminal takes escape sequences
+  bool coloured_ = false;  // and has been given one
   OutputBuffer out_{sendToStandardOutput};
 };
 

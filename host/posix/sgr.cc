@@ -1,5 +1,7 @@
 #include "host/posix/sgr.h"
 
+#include <cstring>
+
 int sgrForeground(ColourIndex colour) {
   // The palette numbers its colour bits blue, green, red; ANSI numbers them red, green, blue.
   const int blue = colour & 1;
@@ -7,4 +9,9 @@ int sgrForeground(ColourIndex colour) {
   const int red = (colour >> 2) & 1;
   const int bright = (colour >> 3) & 1;
   return (bright ? 90 : 30) + (red | green << 1 | blue << 2);
+}
+
+bool terminalTakesColour(const char* noColour, const char* term) {
+  if (noColour != nullptr && noColour[0] != '\0') return false;
+  return term != nullptr && std::strcmp(term, "dumb") != 0;
 }

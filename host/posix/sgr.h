@@ -5,3 +5,7 @@
 
 /// The SGR parameter that draws `colour` as the foreground: 30 to 37, or 90 to 97 when bright.
 int sgrForeground(ColourIndex colour);
+
+/// True when a terminal with these NO_COLOR and TERM values (null: unset) takes colour: not
+/// when NO_COLOR is set to anything but an empty string, nor when TERM is unset or "dumb".
+bool terminalTakesColour(const char* noColour, const char* term);

@@ -12,4 +12,26 @@ TEST(SgrForeground, DrawsEachPaletteColourAsItsAnsiColour) {
   }
 }
 
+TEST(TerminalTakesColour, UnlessNoColourIsSetOrTheTerminalIsDumb) {
+  const struct {
+    const char* noColour;
+    const char* term;
+    bool takesColour;
+  } cases[] = {
+      {nullptr, "xterm-256color", true},
+      {nullptr, "linux", true},
+      {"", "xterm", true},
+      {"1", "xterm", false},
+      {"0", "xterm", false},
+      {nullptr, "dumb", false},
+      {nullptr, nullptr, false},
+      {nullptr, "", true},  // set, if to nothing: not dumb
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(terminalTakesColour(c.noColour, c.term), c.takesColour)
+        << "NO_COLOR " << (c.noColour ? c.noColour : "unset") << ", TERM "
+        << (c.term ? c.term : "unset");
+  }
+}
+
 }  // namespace

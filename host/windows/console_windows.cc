@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/console.h"
@@ -40,10 +41,12 @@ class WindowsConsole final : public Console {
     CONSOLE_SCREEN_BUFFER_INFO info;
     console_ = GetConsoleScreenBufferInfo(gOutput, &info) != 0;
     if (console_) gAttributes = info.wAttributes;
+    const char* noColour = std::getenv("NO_COLOR");  // set to anything but "": no colour
+    colour_ = console_ && (noColour == nullptr || noColour[0] == '\0');
   }
 
   void setColour(ColourIndex colour) override {
-    if (!console_) return;
+    if (!colour_) return;
     out_.flush();  // the colour applies from here on, not to text still buffered
     SetConsoleTextAttribute(gOutput, withForeground(gAttributes, colour));
     coloured_ = true;
@@ -107,6 +110,7 @@ class WindowsConsole final : public Console {
 
  private:
   bool console_ = false;
+  bool colour_ = false;  // the console's attributes may be changed
   bool coloured_ = false;
   OutputBuffer out_{sendToStandardOutput};
 };

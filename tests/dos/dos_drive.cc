@@ -155,7 +155,7 @@ void DosDriveTest::expectRuns(const std::vector<RunCase>& cases,
     const std::string label =
         name + " " + ::testing::PrintToString(cases[i].args) + redirections[i];
     EXPECT_EQ(read(name + "/OUT.TXT"), cases[i].screen) << label;
-    EXPECT_EQ(levelOf(read(name + "/LEVEL.TXT")), "0") << label;
+    EXPECT_EQ(levelOf(read(name + "/LEVEL.TXT")), std::to_string(cases[i].status)) << label;
     ASSERT_TRUE(read(name + "/NODE.DAT")) << label << ": no node.dat";
     EXPECT_EQ(readBytes(name + "/NODE.DAT"), cases[i].after) << label;
   }
@@ -180,8 +180,13 @@ void DosDriveTest::expectColours() const {
 }
 
 std::vector<std::string> keepLevel(const std::string& label, const std::string& level) {
-  return {"IF ERRORLEVEL 1 GOTO " + label + "E",
+  // IF ERRORLEVEL n holds for n and above, so the highest level is asked first.
+  return {"IF ERRORLEVEL 2 GOTO " + label + "T",
+          "IF ERRORLEVEL 1 GOTO " + label + "E",
           "ECHO 0 >" + level,
+          "GOTO " + label + "D",
+          ":" + label + "T",
+          "ECHO 2 >" + level,
           "GOTO " + label + "D",
           ":" + label + "E",
           "ECHO 1 >" + level,
@@ -202,13 +207,17 @@ std::string levelOf(const std::optional<std::string>& text) {
 
 std::vector<RunCase> dosRunCases(const Screens& screens) {
   std::vector<RunCase> cases = commonRunCases(screens);
-  cases.push_back(
-      {{"ABC/24"}, std::nullopt, screens.confirmed("2400 baud minimum"), freshNodeFile(1, 1, 0)});
-  cases.push_back({{"X/3"}, std::nullopt, screens.listOfSwitches(), {}});
+  cases.push_back({{"ABC/24"},
+                   std::nullopt,
+                   screens.confirmed("2400 baud minimum"),
+                   freshNodeFile(1, 1, 0),
+                   kFloorSet});
+  cases.push_back({{"X/3"}, std::nullopt, screens.listOfSwitches(), {}, kSwitchesListed});
   cases.push_back({{"", "", "/12"},
                    std::nullopt,
                    screens.confirmed("1200 baud minimum"),
-                   freshNodeFile(1, 0, 0)});
+                   freshNodeFile(1, 0, 0),
+                   kFloorSet});
   return cases;
 }
 

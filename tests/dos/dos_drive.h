@@ -49,7 +49,7 @@ class DosDriveTest : public NodeDirectoryTest {
   /// there with its redirection.
   std::vector<std::string> layOutRuns(const std::vector<RunCase>& cases,
                                       const std::vector<std::string>& redirections) const;
-  /// Checks the screen, the ERRORLEVEL 0 and node.dat of each run that layOutRuns laid out.
+  /// Checks the screen, the ERRORLEVEL and node.dat of each run that layOutRuns laid out.
   void expectRuns(const std::vector<RunCase>& cases,
                   const std::vector<std::string>& redirections) const;
 

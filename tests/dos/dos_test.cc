@@ -67,12 +67,40 @@ TEST_F(DosBoxTest, RedirectedOutputIsThePlainScreenAndNodeDatGetsItsWords) {
   // The lines a batch may hold: under DOSBox's shell each sets the floor.
   for (const char* line :
        {" /24<NUL>OUT.TXT", " /24>OUT.TXT", " >OUT.TXT /24", " <NUL >OUT.TXT /24"}) {
-    cases.push_back(
-        {{}, std::nullopt, kScreens.confirmed("2400 baud minimum"), freshNodeFile(1, 1, 0)});
+    cases.push_back({{},
+                     std::nullopt,
+                     kScreens.confirmed("2400 baud minimum"),
+                     freshNodeFile(1, 1, 0),
+                     kFloorSet});
     redirections.push_back(line);
   }
   ASSERT_TRUE(runBatch(layOutRuns(cases, redirections)));
   expectRuns(cases, redirections);
+}
+
+// The event batch file that TOVIK.DOC prints, line for line, for a good node and a failing one.
+TEST_F(DosBoxTest, TheManualsBatchFileLogsOnlyAFailure) {
+  std::vector<std::string> printed;
+  std::ifstream doc(TOVIK_DOC);
+  for (std::string line; std::getline(doc, line) && line != "IN AN EVENT BATCH FILE";) {
+  }
+  std::string line;
+  std::getline(doc, line);  // the empty line under the heading
+  while (std::getline(doc, line) && !line.empty()) printed.push_back(line.substr(2));
+  ASSERT_FALSE(printed.empty()) << "TOVIK.DOC prints no batch file";
+  std::vector<std::string> batch = {"PATH C:\\"};  // where TOVIK.COM is
+  batch.insert(batch.end(), printed.begin(), printed.end());
+
+  fs::create_directories(drive() / "TRIBBS" / "NODE1");
+  ASSERT_TRUE(runBatch(batch));
+  EXPECT_EQ(readBytes("TRIBBS/NODE1/NODE.DAT"), freshNodeFile(1, 1, 0));
+  EXPECT_FALSE(read("TRIBBS/TOVIK.LOG")) << *read("TRIBBS/TOVIK.LOG");
+
+  fs::remove(drive() / "TRIBBS" / "NODE1" / "NODE.DAT");
+  fs::create_directory(drive() / "TRIBBS" / "NODE1" / "NODE.DAT");  // the open fails
+  ASSERT_TRUE(runBatch(batch));
+  EXPECT_THAT(read("TRIBBS/TOVIK.LOG").value_or("none"),
+              ::testing::StartsWith("NODE1: no speed floor set"));
 }
 
 TEST_F(DosBoxTest, AFailedOpenIsReportedWithErrorLevelOne) {

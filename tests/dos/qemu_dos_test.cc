@@ -28,8 +28,8 @@ TEST_F(QemuDosTest, TheRunsOfEveryDosUnderTheKernelsShell) {
   std::vector<RunCase> cases = dosRunCases(kScreens);
   std::vector<std::string> redirections(cases.size(), ">OUT.TXT");
   const RunCase set{
-      {}, std::nullopt, kScreens.confirmed("2400 baud minimum"), freshNodeFile(1, 1, 0)};
-  const RunCase listed{{}, std::nullopt, kScreens.listOfSwitches(), {}};
+      {}, std::nullopt, kScreens.confirmed("2400 baud minimum"), freshNodeFile(1, 1, 0), kFloorSet};
+  const RunCase listed{{}, std::nullopt, kScreens.listOfSwitches(), {}, kSwitchesListed};
   const struct {
     const char* line;  // after \TOVIK.COM
     bool setsOnFreeCom;

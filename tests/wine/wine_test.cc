@@ -43,14 +43,14 @@ class WineTest : public NodeDirectoryTest {
 TEST_F(WineTest, RedirectedOutputIsThePlainScreenWithDosLineEnds) {
   std::vector<RunCase> cases = commonRunCases(kScreens);
   // An argument with blanks reaches the tool quoted, as typed: the quote ends the tail.
-  cases.push_back({{"   /12"}, std::nullopt, kScreens.listOfSwitches(), {}});
+  cases.push_back({{"   /12"}, std::nullopt, kScreens.listOfSwitches(), {}, kSwitchesListed});
   for (const auto& c : cases) {
     const std::string name = ::testing::PrintToString(c.args);
     fs::remove(node());
     if (c.before) writeNode(*c.before);
     const Outcome outcome = run(c.args);
     EXPECT_EQ(outcome.out, c.screen) << name;
-    EXPECT_EQ(outcome.status, 0) << name << "\n" << outcome.err;
+    EXPECT_EQ(outcome.status, c.status) << name << "\n" << outcome.err;
     ASSERT_TRUE(fs::exists(node())) << name;
     EXPECT_EQ(readNode(), c.after) << name;
   }
@@ -141,18 +141,32 @@ TEST_F(WineTest, ABrokenConsoleNeverCostsTheFlags) {
 }
 
 TEST_F(WineTest, TheConsoleKeepsItsBackgroundAndGetsItsAttributesBack) {
-  // Light grey on blue before the run: tovik.exe changes the foreground alone.
-  TerminalRun console(Launch{WINE_PATH,
-                             {ON_CONSOLE_EXE, "17", "-", windowsPath(TOVIK_EXE), "/24"},
-                             dir_.string(),
-                             nullptr});
-  ASSERT_TRUE(console.endsWithin(20)) << console.outcome().out;
-  EXPECT_EQ(console.outcome().status, 0);
-  const std::string screen = plainText(console.outcome().out);
-  EXPECT_THAT(screen, HasSubstr("row 1F Tovik  - a TriBBS utility"));
-  EXPECT_THAT(screen, HasSubstr("row 1B Sets the slowest caller speed this node accepts"));
-  EXPECT_THAT(screen, HasSubstr("row 1C 2400 baud minimum"));
-  EXPECT_THAT(screen, HasSubstr("attributes 17"));  // as they were before the run
+  // Light grey on blue before the run: tovik.exe changes the foreground alone, and with
+  // NO_COLOR set nothing at all.
+  const struct {
+    const char* noColour;  // null: unset
+    const char* banner;
+    const char* notice;
+    const char* confirmation;
+  } cases[] = {{nullptr, "1F", "1B", "1C"}, {"", "1F", "1B", "1C"}, {"1", "17", "17", "17"}};
+  for (const auto& c : cases) {
+    const std::string name = c.noColour ? std::string("NO_COLOR=") + c.noColour : "no NO_COLOR";
+    TerminalRun console(Launch{
+        WINE_PATH, {ON_CONSOLE_EXE, "17", "-", windowsPath(TOVIK_EXE), "/24"}, dir_.string(), [&c] {
+          if (c.noColour) setenv("NO_COLOR", c.noColour, 1);
+        }});
+    ASSERT_TRUE(console.endsWithin(20)) << name << console.outcome().out;
+    EXPECT_EQ(console.outcome().status, 0) << name;
+    const std::string screen = plainText(console.outcome().out);
+    EXPECT_THAT(screen, HasSubstr(std::string("row ") + c.banner + " Tovik  - a TriBBS utility"))
+        << name;
+    EXPECT_THAT(screen, HasSubstr(std::string("row ") + c.notice +
+                                  " Sets the slowest caller speed this node accepts"))
+        << name;
+    EXPECT_THAT(screen, HasSubstr(std::string("row ") + c.confirmation + " 2400 baud minimum"))
+        << name;
+    EXPECT_THAT(screen, HasSubstr("attributes 17")) << name;  // as they were before the run
+  }
 }
 
 TEST_F(WineTest, AFailureOnTheConsoleWithRedirectedInputDoesNotWait) {
