@@ -1,8 +1,9 @@
-/* The least a run of "tovik /HS" must cost: the same system calls (a closed pipe must not kill
- * it, the colour waits for a terminal; the same lines, one open, three writes, the sync, one
- * close). */
+/* The least a run of "tovik /HS" must cost: the same system calls. A closed pipe must not kill
+ * it, and the colour waits for a terminal; the lines; the directory and the file looked at; the
+ * signals held back and the locks taken around the three writes and the sync; one close. */
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -14,13 +15,26 @@ int main(void) {
   if (isatty(1)) return 1; /* measured with its output elsewhere */
   line("Tovik  - a TriBBS utility\n");
   line("Sets the slowest caller speed this node accepts\n");
+  struct stat here, file;
+  if (stat(".", &here) != 0 || here.st_uid != geteuid()) return 1;
   int fd = open("node.dat", O_WRONLY | O_CREAT, 0666);
-  if (fd < 0) return 1;
+  if (fd < 0 || fstat(fd, &file) != 0) return 1;
   line("\n");
+  sigset_t ending, saved;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGTERM);
+  sigprocmask(SIG_BLOCK, &ending, &saved);
+  struct flock run = {.l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = 1 << 30, .l_len = 1};
+  struct flock words = {.l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = 101, .l_len = 22};
+  struct flock all = {.l_type = F_UNLCK, .l_whence = SEEK_SET};
+  fcntl(fd, F_SETLK, &run);
+  fcntl(fd, F_SETLK, &words);
   (void)!pwrite(fd, one, 2, 101);
   (void)!pwrite(fd, one, 2, 103);
   (void)!pwrite(fd, one, 2, 121);
   (void)!fdatasync(fd);
+  fcntl(fd, F_SETLK, &all);
+  sigprocmask(SIG_SETMASK, &saved, 0);
   line("High Speed only\n");
   close(fd);
   line("\n");

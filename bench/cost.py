@@ -32,7 +32,10 @@ MAX_ADDED_INSTRUCTIONS = 1500
 MAX_ADDED_FAULTS = 4
 MAX_ADDED_KIB = 96  # between medians: the layout that the kernel picks moves each run's peak
 ALLOCATORS = ("malloc", "calloc", "realloc", "operator new(unsigned long)", "operator new[](unsigned long)")
-EXPECTED_STORY = ["pwrite64"] * 3 + ["fdatasync", "confirmation", "close"]
+# From the open on: the file looked at, the signals held back and the locks taken (the run's
+# byte, the words), the words, the sync, the locks and the signals let go, the confirmation.
+EXPECTED_STORY = (["newfstatat", "rt_sigprocmask", "fcntl", "fcntl"] + ["pwrite64"] * 3 +
+                  ["fdatasync", "fcntl", "rt_sigprocmask", "confirmation", "close"])
 
 
 def run(command, directory, **options):
@@ -97,11 +100,13 @@ def node_file_calls(program, directory):
     fd = opens[0].rsplit("=", 1)[1].strip()
     held = lines[lines.index(opens[0]) + 1:]  # the descriptor means node.dat until its close
     closing = next((i for i, l in enumerate(held) if l.startswith("close(%s)" % fd)), len(held))
-    on_fd = [l for l in held[:closing + 1] if re.match(r"\w+\(%s[,)]" % fd, l)]
+    on_fd = [l for l in held[:closing + 1]
+             if re.match(r"\w+\(%s[,)]" % fd, l) or l.startswith("rt_sigprocmask(")]
     writes = [l for l in on_fd if l.startswith("pwrite64(")]
     if [w.split(",")[2].strip() for w in writes] != ["2"] * 3:
         problems.append("writes: %s" % writes)
-    others = [l for l in on_fd if not l.startswith(("pwrite64(", "fdatasync(", "close("))]
+    others = [l for l in on_fd if not l.startswith(("pwrite64(", "fdatasync(", "close(", "fcntl(",
+                                                    "newfstatat(", "rt_sigprocmask("))]
     if others:
         problems.append("other calls on node.dat: %s" % others)
     # The confirmation shows only once the words are on the disk, and before the close.
@@ -157,8 +162,9 @@ def main():
             failures.append("the 1 GiB node.dat changed its length")
 
         problems = node_file_calls(tovik, empty)
-        print("node.dat system calls: " + ("one open, three 2-byte writes, the sync, the"
-                                           " confirmation, one close"
+        print("node.dat system calls: " + ("one open, the look at the file, the signals and"
+                                           " locks held, three 2-byte writes, the sync, all let"
+                                           " go, the confirmation, one close"
                                            if not problems else "; ".join(problems)))
         failures += problems
 

@@ -20,11 +20,28 @@ enum FileFailure : unsigned char {
   kPathNotFound = 76,
 };
 
+// The byte that a run locks while it writes its words, the same on every host so that runs on
+// different hosts sharing one disk exclude each other: far past the end of any node.dat, so that
+// the mandatory locks of Windows and DOS never stop the board reading or writing the file.
+constexpr std::uint32_t kRunLockOffset = 0x40000000;
+
+// How long a run waits for another run's lock, or another program's lock on the words.
+constexpr int kLockWaitSeconds = 3;
+
 // One file held open for writing only. Every call answers kFileOk or the failure.
 class File {
  public:
-  /// Opens `name` for writing without truncating it, first creating it empty when absent.
+  /// Opens `name` for writing without truncating it, first creating it empty when absent. Only
+  /// a regular file is opened; where the host can tell, anything else fails.
   virtual FileFailure openForWriting(const char* name) = 0;
+
+  /// Keeps other runs away from the words, and on hosts with signals holds back those that
+  /// would end the process between them, until unlock() or close(). Waits kLockWaitSeconds at
+  /// most for another run, or for another program's lock on the words; then kPermissionDenied.
+  virtual FileFailure lock() = 0;
+
+  /// Lets go of what lock() took; with nothing held it does nothing.
+  virtual void unlock() = 0;
 
   /// Writes `count` bytes at the absolute `offset`; storing fewer is kDiskFull.
   virtual FileFailure writeAt(std::uint32_t offset, const void* bytes, std::size_t count) = 0;
@@ -33,7 +50,7 @@ class File {
   /// medium that refuses them fails here.
   virtual FileFailure commit() = 0;
 
-  /// Closes the open file; with none open it does nothing and succeeds.
+  /// Lets go of any lock, then closes the open file; with none open it does nothing and succeeds.
   virtual FileFailure close() = 0;
 
  protected:

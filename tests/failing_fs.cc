@@ -1,7 +1,7 @@
 // A file system for the tests that fails where a dying disk does: every call passes through to
 // a backing directory, but the write-back of a file's data (fsync, fdatasync) fails with the
 // error named on the command line, as a disk that takes a write into the cache and then
-// refuses it. "none" makes a working file system.
+// refuses it. "none" makes a working file system. No file's owner can be changed.
 //
 // Usage: failing_fs BACKING MOUNTPOINT EIO|ENOSPC|none
 // It stays in the foreground until the mount point is unmounted.
@@ -88,6 +88,8 @@ int removeDirectory(const char* path) { return result(::rmdir(backing(path).c_st
 int changeMode(const char* path, mode_t mode, fuse_file_info*) {
   return result(::chmod(backing(path).c_str(), mode));
 }
+// Files keep the owner they were made with, as on a FAT file system mounted for one user.
+int changeOwner(const char*, uid_t, gid_t, fuse_file_info*) { return -EPERM; }
 int changeTimes(const char* path, const timespec times[2], fuse_file_info*) {
   return result(::utimensat(AT_FDCWD, backing(path).c_str(), times, AT_SYMLINK_NOFOLLOW));
 }
@@ -118,6 +120,7 @@ int main(int argc, char** argv) {
   operations.mkdir = makeDirectory;
   operations.rmdir = removeDirectory;
   operations.chmod = changeMode;
+  operations.chown = changeOwner;
   operations.utimens = changeTimes;
 
   // In the foreground, one thread; the kernel asks no permission questions of its own.

@@ -20,6 +20,7 @@
 #include "tests/child_process.h"
 #include "tests/failing_mount.h"
 #include "tests/node_fixture.h"
+#include "tests/tool_run.h"
 
 namespace {
 
@@ -28,36 +29,6 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
 const Screens kScreens("\n");
-
-// The command that starts `program` as the tool: on a cross build, behind the emulator.
-std::vector<std::string> toolCommand(const std::string& program = TOVIK_PATH) {
-  std::vector<std::string> words;
-  std::istringstream launcher(TOVIK_LAUNCHER);
-  for (std::string word; launcher >> word;) words.push_back(word);
-  words.push_back(program);
-  return words;
-}
-
-// A launch of the tool `program` with `args` in `dir`.
-Launch toolLaunch(std::vector<std::string> args, const std::string& dir,
-                  std::function<void()> inChild = nullptr,
-                  const std::string& program = TOVIK_PATH) {
-  std::vector<std::string> words = toolCommand(program);
-  words.insert(words.end(), args.begin(), args.end());
-  const std::string first = words.front();
-  words.erase(words.begin());
-  return Launch{first, std::move(words), dir, std::move(inChild)};
-}
-
-class ToolTest : public NodeDirectoryTest {
- protected:
-  Launch launch(std::vector<std::string> args, std::function<void()> inChild = nullptr) const {
-    return toolLaunch(std::move(args), dir_.string(), std::move(inChild));
-  }
-  Outcome run(std::vector<std::string> args, std::function<void()> inChild = nullptr) const {
-    return runPiped(launch(std::move(args), std::move(inChild)));
-  }
-};
 
 TEST_F(ToolTest, RedirectedOutputIsThePlainScreen) {
   std::vector<RunCase> cases = commonRunCases(kScreens);
@@ -404,11 +375,11 @@ TEST_F(ToolTest, AReadOnlyNodeFileIsRefusedAndKept) {
   writeNode(old);
   fs::permissions(node(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   std::function<void()> asUser;
-  std::string program = TOVIK_PATH;
+  std::string program = toolPath();
   if (runsAsRoot()) {
     // Root may write any file: run as nobody, from a copy that nobody can reach.
     fs::permissions(dir_, fs::perms::all);
-    fs::copy_file(TOVIK_PATH, dir_ / "tovik");
+    fs::copy_file(toolPath(), dir_ / "tovik");
     program = (dir_ / "tovik").string();
     asUser = [] {
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(126);

@@ -67,10 +67,12 @@ TEST(Body, ConfirmsEachFloorAfterAllThreeWords) {
                                                 "open node.dat",
                                                 "line ",
                                                 "colour 12",
+                                                "lock",
                                                 std::string("write 101 ") + c.word101,
                                                 std::string("write 103 ") + c.word103,
                                                 std::string("write 121 ") + c.word121,
                                                 "commit",
+                                                "unlock",
                                                 std::string("line ") + c.confirmation,
                                                 "close",
                                                 "line ",
@@ -109,21 +111,25 @@ TEST(Body, StopsAtTheFailingFileOperation) {
     Log log;
   } cases[] = {
       {0, FailSite::kOpen, withBanner({"open node.dat FAILS"})},
+      // Another run's lock, held too long, stops the first word: nothing is written.
       {1, FailSite::kWriteAtLeast1200,
-       withBanner({"open node.dat", "line ", "colour 12", "write 101 01 00 FAILS"})},
-      {2, FailSite::kWriteAtLeast2400,
-       withBanner(
-           {"open node.dat", "line ", "colour 12", "write 101 01 00", "write 103 01 00 FAILS"})},
-      {3, FailSite::kWriteHighSpeedOnly,
-       withBanner({"open node.dat", "line ", "colour 12", "write 101 01 00", "write 103 01 00",
-                   "write 121 00 00 FAILS"})},
-      // The words reach the medium before the confirmation, or the last word has failed.
+       withBanner({"open node.dat", "line ", "colour 12", "lock FAILS"})},
+      {2, FailSite::kWriteAtLeast1200,
+       withBanner({"open node.dat", "line ", "colour 12", "lock", "write 101 01 00 FAILS"})},
+      {3, FailSite::kWriteAtLeast2400,
+       withBanner({"open node.dat", "line ", "colour 12", "lock", "write 101 01 00",
+                   "write 103 01 00 FAILS"})},
       {4, FailSite::kWriteHighSpeedOnly,
-       withBanner({"open node.dat", "line ", "colour 12", "write 101 01 00", "write 103 01 00",
-                   "write 121 00 00", "commit FAILS"})},
-      {5, FailSite::kClose,
-       withBanner({"open node.dat", "line ", "colour 12", "write 101 01 00", "write 103 01 00",
-                   "write 121 00 00", "commit", "line 2400 baud minimum", "close FAILS"})},
+       withBanner({"open node.dat", "line ", "colour 12", "lock", "write 101 01 00",
+                   "write 103 01 00", "write 121 00 00 FAILS"})},
+      // The words reach the medium before the confirmation, or the last word has failed.
+      {5, FailSite::kWriteHighSpeedOnly,
+       withBanner({"open node.dat", "line ", "colour 12", "lock", "write 101 01 00",
+                   "write 103 01 00", "write 121 00 00", "commit FAILS"})},
+      {6, FailSite::kClose,
+       withBanner({"open node.dat", "line ", "colour 12", "lock", "write 101 01 00",
+                   "write 103 01 00", "write 121 00 00", "commit", "unlock",
+                   "line 2400 baud minimum", "close FAILS"})},
   };
   for (const auto& c : cases) {
     const auto [log, error] = runFailing(c.failingCall, kDiskFull);

@@ -15,6 +15,9 @@ void raiseOnFailure(FileFailure failure, FailSite site) {
 void openNodeFile(File& file) { raiseOnFailure(file.openForWriting("node.dat"), FailSite::kOpen); }
 
 void writeNodeFlags(File& file, NodeFlags flags) {
+  // Another run that has taken the lock, or a program that locked the words, stops the first
+  // word: nothing is written.
+  raiseOnFailure(file.lock(), FailSite::kWriteAtLeast1200);
   const struct {
     std::uint32_t offset;
     std::int16_t value;
@@ -33,6 +36,7 @@ void writeNodeFlags(File& file, NodeFlags flags) {
   // The words are written only once they are on the medium: a disk that refuses them there
   // fails the last word, before any confirmation.
   raiseOnFailure(file.commit(), FailSite::kWriteHighSpeedOnly);
+  file.unlock();
 }
 
 void closeNodeFile(File& file) { raiseOnFailure(file.close(), FailSite::kClose); }

@@ -56,6 +56,8 @@ class RecordingFile final : public File {
     }
     return record(entry);
   }
+  FileFailure lock() override { return record("lock"); }
+  void unlock() override { log_.push_back("unlock"); }
   FileFailure commit() override { return record("commit"); }
   FileFailure close() override { return record("close"); }
 

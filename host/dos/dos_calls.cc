@@ -22,7 +22,7 @@ DosAnswer dosFileService(unsigned ax, unsigned bx, unsigned cx, const void* dx) 
   forgetCriticalError();
   asm volatile("int $0x21"
                : "+a"(ax), "+d"(high), "=@ccc"(carry)
-               : "b"(bx), "c"(cx)
+               : "b"(bx), "c"(cx), "S"(0u), "D"(1u)
                : "memory", "cc");
   if (carry) return {true, lastDosError()};
   ax &= 0xFFFF;

@@ -10,8 +10,9 @@ struct DosAnswer {
 };
 
 /// Runs the handle service `ax` of 21h (AH the function, AL its mode) with BX, CX and DX as
-/// given. The value is AX, for a seek (42h) DX:AX, the new position; on failure the extended
-/// error code behind it (that of the critical error the call met, else DOS's own).
+/// given, and SI:DI one, the length of a lock (5Ch). The value is AX, for a seek (42h) DX:AX,
+/// the new position; on failure the extended error code behind it (that of the critical error
+/// the call met, else DOS's own).
 DosAnswer dosFileService(unsigned ax, unsigned bx, unsigned cx, const void* dx);
 
 /// Opens `name` with open mode `mode` (21h/3Dh): the value is the handle.
@@ -45,6 +46,13 @@ inline DosAnswer dosDuplicate(unsigned handle) {
 /// Writes DOS's buffers of the file of `handle` to the disk, with its directory entry (21h/68h,
 /// DOS 3.3 and later).
 inline DosAnswer dosCommit(unsigned handle) { return dosFileService(0x6800, handle, 0, nullptr); }
+
+/// Locks one byte at `offset` of the file of `handle` for this program alone (21h/5Ch, AL 0),
+/// or with `unlock` lets it go (AL 1). Without SHARE, DOS knows no locks and fails.
+inline DosAnswer dosLockByte(unsigned handle, std::uint32_t offset, bool unlock) {
+  return dosFileService(unlock ? 0x5C01 : 0x5C00, handle, offset >> 16,
+                        reinterpret_cast<const void*>(offset & 0xFFFF));
+}
 
 /// The device information word of `handle` (21h/4400h), or 0 when DOS does not know the handle.
 unsigned dosDeviceInfo(unsigned handle);

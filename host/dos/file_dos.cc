@@ -9,6 +9,9 @@ constexpr unsigned kWriteOnlyDenyNone = 0x41;
 constexpr unsigned kFileNotFound = 0x02;
 constexpr unsigned kFileExists = 0x50;
 constexpr unsigned kNoHandle = 0xFFFF;
+constexpr unsigned kLockViolation = 0x21;
+constexpr unsigned kIsDevice = 0x80;  // in a handle's device information
+constexpr unsigned kTicksASecond = 18;
 
 class DosFile final : public File {
  public:
@@ -28,6 +31,8 @@ class DosFile final : public File {
     }
     if (opened.failed) return failureOfDosError(opened.value, DosStep::kOpen);
     handle_ = opened.value;
+    // A name that a loaded driver answers to is a device, not a node file.
+    if (dosDeviceInfo(handle_) & kIsDevice) return kPathFileAccessError;
     // Where the file ends, which only a seek tells without reading it: see writeAt.
     const DosAnswer end = dosSeek(handle_, 0, true);
     if (end.failed) return failureOfDosError(end.value, DosStep::kOpen);
@@ -47,6 +52,25 @@ class DosFile final : public File {
     return put(offset, bytes, count);
   }
 
+  FileFailure lock() override {
+    // SHARE's locks are mandatory: the run's byte lies far past the words, which stay free for
+    // the board. Without SHARE there are no locks, and the run goes on.
+    const unsigned start = biosTicks();
+    for (;;) {
+      const DosAnswer answer = dosLockByte(handle_, kRunLockOffset, false);
+      locked_ = !answer.failed;
+      if (!answer.failed || answer.value != kLockViolation) return kFileOk;
+      if (((biosTicks() - start) & 0xFFFF) >= kLockWaitSeconds * kTicksASecond) {
+        return kPermissionDenied;
+      }
+    }
+  }
+
+  void unlock() override {
+    if (locked_) dosLockByte(handle_, kRunLockOffset, true);
+    locked_ = false;
+  }
+
   FileFailure commit() override {
     // Before DOS 3.3, closing a second handle on the file writes out what the first wrote.
     DosAnswer answer;
@@ -61,6 +85,7 @@ class DosFile final : public File {
 
   FileFailure close() override {
     if (handle_ == kNoHandle) return kFileOk;
+    unlock();
     const unsigned handle = handle_;
     handle_ = kNoHandle;
     const DosAnswer answer = dosClose(handle);
@@ -79,6 +104,7 @@ class DosFile final : public File {
   }
 
   unsigned handle_ = kNoHandle;
+  bool locked_ = false;
   unsigned version_ = 0;
   std::uint32_t length_ = 0;  // the file's length, as far as this run knows it
 };

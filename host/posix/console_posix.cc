@@ -85,7 +85,9 @@ class PosixConsole final : public Console {
     sigemptyset(&ending.sa_mask);
     struct sigaction previous[std::size(kEndingSignals)];
     for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-      ::sigaction(kEndingSignals[i], &ending, &previous[i]);
+      ::sigaction(kEndingSignals[i], nullptr, &previous[i]);
+      // One that was ignored when the run started (nohup, a daemon's start) stays ignored.
+      if (previous[i].sa_handler != SIG_IGN) ::sigaction(kEndingSignals[i], &ending, nullptr);
     }
 
     termios raw = gSavedModes;

@@ -6,6 +6,16 @@
 
 namespace {
 
+// While a run writes its words, Ctrl-C and Ctrl-Break are swallowed, and closing the console,
+// logging off or shutting down waits until the words are in before the process ends.
+volatile LONG gWritingWords = 0;
+
+BOOL WINAPI holdWhileWriting(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return gWritingWords != 0;
+  while (gWritingWords != 0) Sleep(1);
+  return FALSE;  // and let the process end as it would
+}
+
 class WindowsFile final : public File {
  public:
   FileFailure openForWriting(const char* name) override {
@@ -14,8 +24,39 @@ class WindowsFile final : public File {
         CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return failureOfWindowsError(GetLastError());
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+      CloseHandle(handle);
+      return kPathFileAccessError;  // a device, a pipe: no node file
+    }
     handle_ = handle;
     return kFileOk;
+  }
+
+  FileFailure lock() override {
+    gWritingWords = 1;
+    SetConsoleCtrlHandler(holdWhileWriting, TRUE);
+    for (int tries = kLockWaitSeconds * 50;; --tries) {
+      DWORD error = ERROR_SUCCESS;
+      if (!locked_) locked_ = lockBytes(kRunLockOffset, 1, error);
+      // Windows' locks are mandatory, so the words are locked only for the moment it takes to
+      // learn that nobody else holds them: the board may read them while the run writes.
+      if (locked_ && lockBytes(101, 122 - 101 + 1, error)) {
+        unlockBytes(101, 122 - 101 + 1);
+        return kFileOk;
+      }
+      if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return kFileOk;  // no locks
+      if (tries == 0) return kPermissionDenied;
+      Sleep(20);
+    }
+  }
+
+  void unlock() override {
+    if (locked_) unlockBytes(kRunLockOffset, 1);
+    locked_ = false;
+    if (gWritingWords != 0) {
+      gWritingWords = 0;
+      SetConsoleCtrlHandler(holdWhileWriting, FALSE);
+    }
   }
 
   FileFailure writeAt(std::uint32_t offset, const void* bytes, std::size_t count) override {
@@ -36,13 +77,33 @@ class WindowsFile final : public File {
 
   FileFailure close() override {
     if (handle_ == INVALID_HANDLE_VALUE) return kFileOk;
+    unlock();
     const BOOL closed = CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
     return closed ? kFileOk : failureOfWindowsError(GetLastError());
   }
 
  private:
+  // Locks `count` bytes from `offset` for this handle alone; false with `error` when refused.
+  bool lockBytes(DWORD offset, DWORD count, DWORD& error) {
+    OVERLAPPED at = {};
+    at.Offset = offset;
+    if (LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, count, 0,
+                   &at)) {
+      return true;
+    }
+    error = GetLastError();
+    return false;
+  }
+
+  void unlockBytes(DWORD offset, DWORD count) {
+    OVERLAPPED at = {};
+    at.Offset = offset;
+    UnlockFileEx(handle_, 0, count, 0, &at);
+  }
+
   HANDLE handle_ = INVALID_HANDLE_VALUE;
+  bool locked_ = false;
 };
 
 }  // namespace

@@ -14,13 +14,16 @@ struct Holder {
 };
 
 // The run asks for write access and shares everything: only a holder that lets nobody else
-// write refuses it, at the open, and a lock on the words' bytes refuses the first word.
+// write refuses it, at the open, and a lock on the words' bytes, or on the byte that a run locks
+// while it writes, refuses the first word.
 constexpr Holder kHolders[] = {
     {"READER", "40", false, ""},                 // reading, sharing everything
     {"NOWRITE", "20", true, "0001:0000"},        // reading, denying writes
     {"NOALL", "10", true, "0001:0000"},          // reading, denying all
     {"COMPAT", "00", true, "0001:0000"},         // compatibility mode
     {"LOCKED", "40 100 30", true, "0001:0065"},  // bytes 100 to 129 locked
+    // Another run's lock, far past the words: waited for a few seconds, then reported.
+    {"RUNLOCK", "40 1073741824 1", true, "0001:0065"},
 };
 
 class ShareTest : public QemuDosTest, public ::testing::WithParamInterface<bool> {};

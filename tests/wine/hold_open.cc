@@ -1,7 +1,8 @@
 // Test helper for Windows: holds node.dat open while it runs a command line.
 // Usage: hold_open ACCESS SHARE PROGRAM [ARGUMENTS]. ACCESS and SHARE are letters of "rwd"
-// (read, write, delete), or "-" for none. It answers the program's exit status, or 124 when it
-// cannot hold the file.
+// (read, write, delete), or "-" for none; ACCESS may add "k" to lock the words' bytes (101 to
+// 122), as a board would, or "K" to lock the byte that a run of the tool locks. It answers the
+// program's exit status, or 124 when it cannot hold the file.
 #include <windows.h>
 
 #include "tests/wine/helper_command.h"
@@ -26,6 +27,9 @@ int main() {
   const HANDLE held =
       CreateFileA("node.dat", access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (held == INVALID_HANDLE_VALUE) return 124;
+  const std::string letters = helperWord(0);
+  if (letters.find('k') != std::string::npos && !LockFile(held, 101, 0, 22, 0)) return 124;
+  if (letters.find('K') != std::string::npos && !LockFile(held, 0x40000000, 0, 1, 0)) return 124;
   const int status = runCommandAfter(2);
   CloseHandle(held);
   return status;

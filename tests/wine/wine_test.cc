@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 #include <regex>
 
 #include "tests/child_process.h"
@@ -62,6 +63,37 @@ TEST_F(WineTest, ADirectoryNamedNodeDatIsReported) {
   EXPECT_EQ(outcome.out,
             kScreens.reported("Path/File access error in module TOVIK    at address 0001:0000"));
   EXPECT_EQ(outcome.status, 1);
+}
+
+TEST_F(WineTest, ALockOnTheWordsOrOnTheRunsByteStopsTheFirstWord) {
+  // Windows' locks are mandatory: a board's lock on the words refuses the write at once, and
+  // another run's lock is waited for a few seconds, then reported. Nothing is written.
+  for (const char* access : {"rk", "rK"}) {
+    fs::remove(node());
+    const Outcome outcome =
+        runPiped(Launch{WINE_PATH,
+                        {HOLD_OPEN_EXE, access, "rwd", windowsPath(TOVIK_EXE), "/HS"},
+                        dir_.string(),
+                        nullptr});
+    EXPECT_EQ(outcome.out, kScreens.reportedAfterOpen(
+                               "Permission denied in module TOVIK    at address 0001:0065"))
+        << access;
+    EXPECT_EQ(outcome.status, 1) << access;
+    EXPECT_EQ(readNode(), Bytes()) << access;  // the holder created it; tovik wrote nothing
+  }
+}
+
+TEST_F(WineTest, RunsThatOverlapNeverMixFloors) {
+  for (int round = 0; round < 4; ++round) {
+    fs::remove(node());
+    auto other = std::async(std::launch::async, [&] { return run({"/3"}); });
+    const Outcome outcome = run({"/HS"});
+    EXPECT_EQ(outcome.status, 0) << outcome.out;
+    EXPECT_EQ(other.get().status, 0);
+    const Bytes bytes = readNode();
+    EXPECT_TRUE(bytes == freshNodeFile(0, 0, 0) || bytes == freshNodeFile(1, 1, 1))
+        << "round " << round;
+  }
 }
 
 TEST_F(WineTest, OnlyAHolderThatSharesNoWritingRefusesTheNodeFile) {

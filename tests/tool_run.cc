@@ -1,0 +1,22 @@
+#include "tests/tool_run.h"
+
+#include <sstream>
+
+std::string toolPath() { return TOVIK_PATH; }
+
+std::vector<std::string> toolCommand(const std::string& program) {
+  std::vector<std::string> words;
+  std::istringstream launcher(TOVIK_LAUNCHER);
+  for (std::string word; launcher >> word;) words.push_back(word);
+  words.push_back(program.empty() ? toolPath() : program);
+  return words;
+}
+
+Launch toolLaunch(std::vector<std::string> args, const std::string& dir,
+                  std::function<void()> inChild, const std::string& program) {
+  std::vector<std::string> words = toolCommand(program);
+  words.insert(words.end(), args.begin(), args.end());
+  const std::string first = words.front();
+  words.erase(words.begin());
+  return Launch{first, std::move(words), dir, std::move(inChild)};
+}

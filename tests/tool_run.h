@@ -1,0 +1,30 @@
+// Starting the built tool from the end-to-end tests: behind the emulator on a cross build.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/child_process.h"
+#include "tests/node_fixture.h"
+
+/// The command that starts `program` (empty: the built tool) as the tool.
+std::vector<std::string> toolCommand(const std::string& program = "");
+
+/// A launch of the tool `program` (empty: the built tool) with `args` in `dir`.
+Launch toolLaunch(std::vector<std::string> args, const std::string& dir,
+                  std::function<void()> inChild = nullptr, const std::string& program = "");
+
+/// The built tool's path.
+std::string toolPath();
+
+// A node directory of the test's own, and runs of the tool in it.
+class ToolTest : public NodeDirectoryTest {
+ protected:
+  Launch launch(std::vector<std::string> args, std::function<void()> inChild = nullptr) const {
+    return toolLaunch(std::move(args), dir_.string(), std::move(inChild));
+  }
+  Outcome run(std::vector<std::string> args, std::function<void()> inChild = nullptr) const {
+    return runPiped(launch(std::move(args), std::move(inChild)));
+  }
+};
