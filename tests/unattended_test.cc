@@ -1,12 +1,10 @@
 // The built tool as a scheduled job meets it: run by root in a directory that the board's user
 // writes, beside other runs and other programs' locks, with signals arriving between the words.
 #include <fcntl.h>
-#include <gmock/gmock.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <random>
 #include <thread>
 
@@ -221,15 +218,16 @@ TEST_F(UnattendedTest, RunsThatOverlapNeverMixFloors) {
     fs::remove(node());
     writeNode(Bytes(400, 0xEE));
     const bool slowHighSpeed = round % 2 == 0;
-    auto slow = std::async(std::launch::async, [&] {
-      return runPiped(slowed(dir_, slowHighSpeed ? "/HS" : "/3", 0.1));
-    });
+    Outcome slowOutcome;
+    std::thread slow(
+        [&] { slowOutcome = runPiped(slowed(dir_, slowHighSpeed ? "/HS" : "/3", 0.1)); });
     std::this_thread::sleep_for(std::chrono::duration<double>(startAfter(random)));
     const Outcome fast = run({slowHighSpeed ? "/3" : "/HS"});
-    const Outcome slowOutcome = slow.get();
+    slow.join();
     EXPECT_EQ(fast.status, 0) << "round " << round << ": " << fast.out;
     EXPECT_EQ(slowOutcome.status, 0) << "round " << round << ": " << slowOutcome.out;
-    EXPECT_THAT(wordsOf(readNode()), ::testing::AnyOf("0 0 0", "1 1 1")) << "round " << round;
+    const std::string words = wordsOf(readNode());
+    EXPECT_TRUE(words == "0 0 0" || words == "1 1 1") << words << ", round " << round;
   }
 }
 
@@ -343,8 +341,9 @@ TEST_F(UnattendedTest, ASignalBetweenTheWordsTakesEffectOnlyAfterThem) {
     const int signal = signals[round % 4];
     kill(tool, signal);
     waitpid(tracer, nullptr, 0);
-    EXPECT_THAT(wordsOf(readNode()), ::testing::AnyOf("61166 61166 61166", "1 1 1"))
-        << strsignal(signal) << ", round " << round;
+    const std::string words = wordsOf(readNode());  // all old (0xEEEE) or all new
+    EXPECT_TRUE(words == "61166 61166 61166" || words == "1 1 1")
+        << words << " after " << strsignal(signal) << ", round " << round;
   }
 }
 

@@ -2,6 +2,9 @@
 // node.dat open (HOLD.COM, which stays resident with its handle) while a run sets the floor.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/dos/qemu_dos_fixture.h"
 
 namespace {
@@ -73,5 +76,32 @@ TEST_P(ShareTest, OnlyAHolderThatSharesNoWritingOrLocksTheWordsRefusesTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(Share, ShareTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Loaded" : "NotLoaded"; });
+
+// Ctrl-Break while a run waits for another run's lock, its node file open and its words next:
+// the run goes on waiting, ends with its report, and DOS never sees the break.
+TEST_F(QemuDosTest, CtrlBreakWhileARunWaitsForItsLockNeverStopsIt) {
+  makeNode("WAIT", kOld);
+  std::vector<std::string> batch = {"CD \\WAIT", "\\HOLD.COM 40 1073741824 1 >HOLD.TXT", "CD \\",
+                                    "\\VIDEO.COM FILL 07"};
+  const std::vector<std::string> lines = runIn("WAIT", " <NUL /HS", "");  // no key wait
+  batch.insert(batch.end(), lines.begin(), lines.end());
+  batch.push_back("\\VIDEO.COM DUMP \\WAIT.BIN");
+  std::vector<Row> pressedOn;  // the screen when Ctrl-Break was pressed
+  const BootResult result = boot(batch, Boot{.share = true}, [&](Monitor& monitor) {
+    ASSERT_TRUE(monitor.waitForText("Sets the slowest caller speed", 30));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    pressedOn = monitor.screen();
+    monitor.press("ctrl-pause");
+  });
+  const std::vector<Row> reported = screen("WAIT.BIN");
+  ASSERT_TRUE(result.poweredOff) << "the break reached DOS:\n" << shown(result.lastScreen);
+  EXPECT_EQ(read("WAIT/HOLD.TXT"), "HELD\r\n");
+  EXPECT_EQ(shown(pressedOn).find("Permission denied"), std::string::npos) << "pressed too late";
+  EXPECT_EQ(shown(reported).find("^C"), std::string::npos) << shown(reported);
+  EXPECT_NE(shown(reported).find(report("Permission denied", "0001:0065")), std::string::npos)
+      << shown(reported);
+  EXPECT_EQ(levelOf(read("WAIT/LEVEL.TXT")), "1");
+  EXPECT_EQ(readBytes("WAIT/NODE.DAT"), kOld);
+}
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <future>
 #include <regex>
+#include <thread>
 
 #include "tests/child_process.h"
 #include "tests/failing_mount.h"
@@ -86,10 +86,12 @@ TEST_F(WineTest, ALockOnTheWordsOrOnTheRunsByteStopsTheFirstWord) {
 TEST_F(WineTest, RunsThatOverlapNeverMixFloors) {
   for (int round = 0; round < 4; ++round) {
     fs::remove(node());
-    auto other = std::async(std::launch::async, [&] { return run({"/3"}); });
+    Outcome other;
+    std::thread otherRun([&] { other = run({"/3"}); });
     const Outcome outcome = run({"/HS"});
+    otherRun.join();
     EXPECT_EQ(outcome.status, 0) << outcome.out;
-    EXPECT_EQ(other.get().status, 0);
+    EXPECT_EQ(other.status, 0);
     const Bytes bytes = readNode();
     EXPECT_TRUE(bytes == freshNodeFile(0, 0, 0) || bytes == freshNodeFile(1, 1, 1))
         << "round " << round;
