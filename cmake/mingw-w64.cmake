@@ -1,10 +1,14 @@
-# Cross-compiles tovik.exe for 64-bit Windows with Debian's mingw-w64.
+# Cross-compiles tovik.exe for 64-bit Windows with Debian's mingw-w64; mingw-w64-i686.cmake names
+# the 32-bit compilers first.
+if(NOT TOVIK_MINGW_TRIPLE)
+  set(TOVIK_MINGW_TRIPLE x86_64-w64-mingw32)
+  set(CMAKE_SYSTEM_PROCESSOR x86_64)
+endif()
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${TOVIK_MINGW_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${TOVIK_MINGW_TRIPLE}-g++)
+set(CMAKE_RC_COMPILER ${TOVIK_MINGW_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${TOVIK_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

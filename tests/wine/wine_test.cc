@@ -98,6 +98,27 @@ TEST_F(WineTest, RunsThatOverlapNeverMixFloors) {
   }
 }
 
+// The lines of docs/windows.md's table, as cmd runs them: cmd leaves a blank where a
+// redirection stood, and a blank after the switch sets nothing.
+TEST_F(WineTest, CmdHandsOverTheSwitchWholeOnlyWhenItComesLast) {
+  fs::copy_file(TOVIK_EXE, dir_ / "tovik.exe");
+  const struct {
+    const char* line;
+    bool sets;
+  } lines[] = {
+      {"tovik.exe /24 >out.txt", false},      {"tovik.exe /24>out.txt", true},
+      {"tovik.exe >out.txt /24", true},       {"tovik.exe <NUL >NUL /24", true},
+      {"tovik.exe /24 <NUL >out.txt", false}, {"tovik.exe /24 2>err.txt", false},
+  };
+  for (const auto& line : lines) {
+    fs::remove(node());
+    const Outcome outcome =
+        runPiped(Launch{WINE_PATH, {"cmd", "/c", line.line}, dir_.string(), nullptr});
+    EXPECT_EQ(outcome.status, line.sets ? kFloorSet : kSwitchesListed) << line.line;
+    EXPECT_EQ(readNode(), line.sets ? freshNodeFile(1, 1, 0) : Bytes()) << line.line;
+  }
+}
+
 TEST_F(WineTest, OnlyAHolderThatSharesNoWritingRefusesTheNodeFile) {
   // tovik.exe asks for write access alone and shares everything, so only a holder that lets
   // nobody write can refuse it.
