@@ -72,8 +72,8 @@ class PosixFile final : public File {
     if (fd < 0) return failureOf(errno, FileStep::kOpen);
 
     struct stat file;
-    const bool refused = ::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) ||
-                         (shared && file.st_nlink > 1);
+    const bool refused =
+        ::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || (shared && file.st_nlink > 1);
     if (refused) {
       ::close(fd);
       return kPathFileAccessError;  // a device, a FIFO, a socket, or a name for another file

@@ -23,16 +23,20 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/tovik-screens-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const fs::path work = pattern, drive = work / "drive";
-  fs::create_directories(drive / "SET");
-  fs::create_directories(drive / "LIST");
-  fs::create_directories(drive / "FAIL" / "NODE.DAT");  // the open fails: the report waits
+  fs::create_directories(drive / "NODE1");
+  fs::create_directories(drive / "NODE2");
+  fs::create_directories(drive / "NODE3" / "NODE.DAT");  // the open fails: the report waits
   for (const char* program : {"TOVIK.COM", "VIDEO.COM"}) {
     fs::copy_file(fs::path(DOS_DIR) / program, drive / program);
   }
+  // Each run as a sysop types it: the prompt and the command line show above the screen.
   const std::vector<std::string> batch = {
-      "\\VIDEO.COM FILL 07", "CD \\SET",  "\\TOVIK.COM /24", "\\VIDEO.COM DUMP \\SET.BIN",
-      "\\VIDEO.COM FILL 07", "CD \\LIST", "\\TOVIK.COM",     "\\VIDEO.COM DUMP \\LIST.BIN",
-      "\\VIDEO.COM FILL 07", "CD \\FAIL", "\\TOVIK.COM /24", "CD \\"};
+      "PATH B:\\",         "PROMPT $P$G",
+      "\\VIDEO.COM FILL 07", "CD \\NODE1", "ECHO ON", "TOVIK /24", "@ECHO OFF",
+      "\\VIDEO.COM DUMP \\SET.BIN",
+      "\\VIDEO.COM FILL 07", "CD \\NODE2", "ECHO ON", "TOVIK",     "@ECHO OFF",
+      "\\VIDEO.COM DUMP \\LIST.BIN",
+      "\\VIDEO.COM FILL 07", "CD \\NODE3", "ECHO ON", "TOVIK /24", "@ECHO OFF", "CD \\"};
   std::string waiting;
   DosMachine machine(work / "machine", drive);
   const BootResult result = machine.run(batch, Boot{}, [&waiting](Monitor& monitor) {
