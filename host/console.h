@@ -6,6 +6,9 @@
 // A foreground colour of the 16-colour text palette, in its DOS order (0 black .. 15 white).
 using ColourIndex = int;
 
+// How long the key wait pauses after its prompt before it drops the keys typed until then.
+constexpr int kKeyWaitPauseMilliseconds = 500;
+
 class Console {
  public:
   /// Sets the foreground colour of the text written afterwards; the background stays.
@@ -26,8 +29,9 @@ class Console {
   /// True when both standard input and standard output are the console.
   virtual bool isInteractive() = 0;
 
-  /// Turns echo off, shows `prompt`, pauses briefly, discards the keys typed until then, and
-  /// waits for one key, which is not shown. No key typed after the prompt appears is shown.
+  /// Turns echo off, shows `prompt`, pauses kKeyWaitPauseMilliseconds, discards the keys typed
+  /// until then, and waits for one key, which is not shown. No key typed after the prompt
+  /// appears is shown.
   virtual void waitForKey(std::string_view prompt) = 0;
 
   /// Resets the colour when one was set; false when any text failed to reach its output.

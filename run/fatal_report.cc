@@ -3,7 +3,7 @@
 namespace {
 
 struct Message {
-  int code;
+  FileFailure code;
   std::string_view text;
 };
 
@@ -23,7 +23,7 @@ constexpr Message kMessages[] = {
 
 }  // namespace
 
-std::string_view fatalMessage(int code) {
+std::string_view fatalMessage(FileFailure code) {
   for (const Message& message : kMessages) {
     if (message.code == code) return message.text;
   }
@@ -31,20 +31,11 @@ std::string_view fatalMessage(int code) {
 }
 
 std::string_view reportAddress(FailSite site) {
-  // The segment is the tool's; the offset of a write is the byte offset of its word.
-  switch (site) {
-    case FailSite::kOpen:
-      return "0001:0000";
-    case FailSite::kWriteAtLeast1200:
-      return "0001:0065";
-    case FailSite::kWriteAtLeast2400:
-      return "0001:0067";
-    case FailSite::kWriteHighSpeedOnly:
-      return "0001:0079";
-    case FailSite::kClose:
-      return "0001:00FF";
+  static char address[] = "0001:0000";
+  for (int digit = 0; digit < 4; ++digit) {
+    address[8 - digit] = "0123456789ABCDEF"[(site >> (4 * digit)) & 0xF];
   }
-  return "0000:0000";
+  return address;
 }
 
 void reportFatal(const FatalError& error, Console& console, File& file) {

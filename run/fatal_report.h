@@ -8,9 +8,10 @@
 #include "tool/fatal_error.h"
 
 /// The message text of failure `code`, or "Unprintable error" for a code it does not know.
-std::string_view fatalMessage(int code);
+std::string_view fatalMessage(FileFailure code);
 
-/// The address shown for `site`: two groups of four upper-case hex digits, "SSSS:OOOO".
+/// The address shown for `site`: two groups of four upper-case hex digits, the tool's segment
+/// 0001 and the site as the offset: "0001:0065" for the word at offset 101.
 std::string_view reportAddress(FailSite site);
 
 /// Writes the report to `console`, releases `file`, and at an interactive console waits for a

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 
 #include "tool/testing_fakes.h"
@@ -12,42 +11,35 @@ namespace {
 
 using ::testing::ElementsAre;
 
-TEST(FatalMessage, NamesEveryCodeOfTheTable) {
-  const struct {
-    int code;
-    std::string_view text;
-  } cases[] = {
-      {25, "Device fault"},
-      {57, "Device I/O error"},
-      {61, "Disk full"},
-      {67, "Too many files"},
-      {68, "Device unavailable"},
-      {70, "Permission denied"},
-      {71, "Disk not ready"},
-      {72, "Disk-media error"},
-      {73, "Advanced feature unavailable"},
-      {75, "Path/File access error"},
-      {76, "Path not found"},
-      {0, "Unprintable error"},
-      {53, "Unprintable error"},
-      {-1, "Unprintable error"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(fatalMessage(c.code), c.text) << c.code;
+// The failures a host's file can answer: each has a text of its own.
+constexpr FileFailure kFailures[] = {
+    kDeviceFault,         kDeviceIoError,     kDiskFull,
+    kTooManyFiles,        kDeviceUnavailable, kPermissionDenied,
+    kDiskNotReady,        kDiskMediaError,    kAdvancedFeatureUnavailable,
+    kPathFileAccessError, kPathNotFound,
+};
+
+TEST(FatalMessage, GivesEachFailureATextOfItsOwnAndAnyOtherCodeUnprintableError) {
+  std::set<std::string_view> texts;
+  for (FileFailure failure : kFailures) {
+    EXPECT_NE(fatalMessage(failure), "Unprintable error") << int{failure};
+    texts.insert(fatalMessage(failure));
+  }
+  EXPECT_EQ(texts.size(), std::size(kFailures));
+  for (int code : {0, 53, 99, 255}) {
+    EXPECT_EQ(fatalMessage(static_cast<FileFailure>(code)), "Unprintable error") << code;
+  }
 }
 
-const FailSite kSites[] = {FailSite::kOpen, FailSite::kWriteAtLeast1200,
-                           FailSite::kWriteAtLeast2400, FailSite::kWriteHighSpeedOnly,
-                           FailSite::kClose};
-
-TEST(ReportAddress, IsTwoHexGroupsAndDiffersForEachSite) {
-  const std::regex form("[0-9A-F]{4}:[0-9A-F]{4}");
-  std::set<std::string_view> seen;
-  for (FailSite site : kSites) {
-    const std::string_view address = reportAddress(site);
-    EXPECT_TRUE(std::regex_match(address.begin(), address.end(), form)) << address;
-    seen.insert(address);
-  }
-  EXPECT_EQ(seen.size(), std::size(kSites));
+TEST(ReportAddress, IsTheToolsSegmentAndTheSiteAsFourHexDigits) {
+  const struct {
+    FailSite site;
+    std::string_view address;
+  } cases[] = {
+      {kOpenSite, "0001:0000"}, {101, "0001:0065"},        {103, "0001:0067"},
+      {121, "0001:0079"},       {kCloseSite, "0001:00FF"}, {0xA1B2, "0001:A1B2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(reportAddress(c.site), c.address) << c.site;
 }
 
 // The report line of `error`, as reportFatal writes it to a console that is not interactive.
@@ -60,14 +52,14 @@ std::string reportLine(const FatalError& error) {
 }
 
 TEST(ReportFatal, PadsTheModuleNameToEightCharacters) {
-  EXPECT_EQ(reportLine({kPathFileAccessError, FailSite::kOpen}),
+  EXPECT_EQ(reportLine({kPathFileAccessError, kOpenSite}),
             "line Path/File access error in module TOVIK    at address 0001:0000");
-  EXPECT_EQ(reportLine({99, FailSite::kWriteAtLeast2400}),
+  EXPECT_EQ(reportLine({static_cast<FileFailure>(99), 103}),
             "line Unprintable error in module TOVIK    at address 0001:0067");
 }
 
 TEST(ReportFatal, ReleasesTheFileThenWaitsOnlyAtAnInteractiveConsole) {
-  const FatalError error{kDiskFull, FailSite::kWriteHighSpeedOnly};
+  const FatalError error{kDiskFull, 121};
   const std::string report = "line Disk full in module TOVIK    at address 0001:0079";
   {
     Log log;

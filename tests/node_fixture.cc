@@ -7,12 +7,17 @@
 
 namespace fs = std::filesystem;
 
+Bytes withWords(Bytes old, unsigned char word101, unsigned char word103, unsigned char word121) {
+  if (old.size() < 123) old.resize(123, 0);
+  for (int i : {102, 104, 122}) old[i] = 0;  // the words' high bytes
+  old[101] = word101;
+  old[103] = word103;
+  old[121] = word121;
+  return old;
+}
+
 Bytes freshNodeFile(unsigned char word101, unsigned char word103, unsigned char word121) {
-  Bytes bytes(123, 0);
-  bytes[101] = word101;
-  bytes[103] = word103;
-  bytes[121] = word121;
-  return bytes;
+  return withWords({}, word101, word103, word121);
 }
 
 Screens::Screens(std::string lineEnd)
@@ -40,9 +45,7 @@ std::string Screens::reportedAfterOpen(const std::string& line) const {
 
 std::vector<RunCase> commonRunCases(const Screens& screens) {
   const Bytes old(400, 0xEE);  // no word starts out as 0 or 1
-  Bytes old1200 = old;
-  for (int i : {101, 102, 103, 104, 121, 122}) old1200[i] = 0;
-  old1200[101] = 1;
+  const Bytes old1200 = withWords(old, 1, 0, 0);
   return {
       {{}, std::nullopt, screens.listOfSwitches(), {}, kSwitchesListed},
       {{"/96"}, old, screens.listOfSwitches(), old, kSwitchesListed},

@@ -13,6 +13,10 @@ using Bytes = std::vector<unsigned char>;
 /// node.dat as a run leaves it in an empty directory: 123 zero bytes but for the three words.
 Bytes freshNodeFile(unsigned char word101, unsigned char word103, unsigned char word121);
 
+/// `old` as a run leaves it: the three words in place, and a short file grown to 123 bytes with
+/// zeros.
+Bytes withWords(Bytes old, unsigned char word101, unsigned char word103, unsigned char word121);
+
 // The tool's screens, each line followed by `lineEnd`.
 class Screens {
  public:

@@ -247,30 +247,35 @@ void fillDisk() {
 }
 
 struct Fault {
-  std::string name;
+  std::string name;        // the case's name, as gtest shows it
   std::string skipReason;  // not empty: the machine cannot set up this fault
   std::function<void(const fs::path& dir)> prepare;  // before the run, in the test
   std::function<void()> inChild;
   std::string screen;
 };
 
-TEST_F(ToolTest, RealFaultsEndWithTheReportAndStatusOne) {
-  const std::string namespaceProblem = mountNamespaceProblem();
-  const std::vector<Fault> faults = {
-      {"a directory named node.dat", "",
+// Why this machine cannot give a run a file system of its own, or "" when it can.
+const std::string& namespaceProblem() {
+  static const std::string problem = mountNamespaceProblem();
+  return problem;
+}
+
+std::vector<Fault> realFaults() {
+  return {
+      {"DirectoryNamedNodeDat", "",
        [](const fs::path& dir) { fs::create_directory(dir / "node.dat"); }, nullptr,
        kScreens.reported("Path/File access error in module TOVIK    at address 0001:0000")},
-      {"a removed working directory", "", nullptr,
+      {"RemovedWorkingDirectory", "", nullptr,
        [] {
          const fs::path here = fs::current_path();
          fs::create_directory(here / "gone");
          if (chdir("gone") != 0 || rmdir((here / "gone").c_str()) != 0) _exit(126);
        },
        kScreens.reported("Path not found in module TOVIK    at address 0001:0000")},
-      {"a FIFO named node.dat", "",
+      {"FifoWithoutAReader", "",
        [](const fs::path& dir) { mkfifo((dir / "node.dat").c_str(), 0644); }, nullptr,
        kScreens.reported("Device unavailable in module TOVIK    at address 0001:0000")},
-      {"a write-protected file system", namespaceProblem, nullptr,
+      {"ReadOnlyFileSystem", namespaceProblem(), nullptr,
        onTinyFileSystem("size=64k",
                         [] {
                           close(open("node.dat", O_WRONLY | O_CREAT, 0644));
@@ -278,10 +283,9 @@ TEST_F(ToolTest, RealFaultsEndWithTheReportAndStatusOne) {
                             _exit(126);
                         }),
        kScreens.reported("Permission denied in module TOVIK    at address 0001:0000")},
-      {"a file system with no inode left", namespaceProblem, nullptr,
-       onTinyFileSystem("size=64k,nr_inodes=1", [] {}),
+      {"NoInodeLeft", namespaceProblem(), nullptr, onTinyFileSystem("size=64k,nr_inodes=1", [] {}),
        kScreens.reported("Too many files in module TOVIK    at address 0001:0000")},
-      {"a full file system", namespaceProblem, nullptr,
+      {"FullFileSystem", namespaceProblem(), nullptr,
        onTinyFileSystem("size=4k",
                         [] {
                           close(open("node.dat", O_WRONLY | O_CREAT, 0644));
@@ -289,20 +293,26 @@ TEST_F(ToolTest, RealFaultsEndWithTheReportAndStatusOne) {
                         }),
        kScreens.reportedAfterOpen("Disk full in module TOVIK    at address 0001:0065")},
   };
-  for (const Fault& fault : faults) {
-    if (!fault.skipReason.empty()) {
-      std::printf("[  SKIPPED ] %s: %s\n", fault.name.c_str(), fault.skipReason.c_str());
-      continue;
-    }
-    fs::remove_all(node());
-    if (fault.prepare) fault.prepare(dir_);
-    const Outcome outcome = run({"/HS"}, fault.inChild);
-    EXPECT_FALSE(outcome.timedOut) << fault.name;
-    EXPECT_EQ(outcome.out, fault.screen) << fault.name;
-    EXPECT_EQ(outcome.status, 1) << fault.name;
-  }
-  if (!namespaceProblem.empty()) GTEST_SKIP() << "file system faults: " << namespaceProblem;
 }
+
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
+
+class RealFaultTest : public ToolTest, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(RealFaultTest, EndsWithTheReportAndStatusOne) {
+  const Fault& fault = GetParam();
+  if (!fault.skipReason.empty()) GTEST_SKIP() << fault.skipReason;
+  if (fault.prepare) fault.prepare(dir_);
+  const Outcome outcome = run({"/HS"}, fault.inChild);
+  EXPECT_FALSE(outcome.timedOut);
+  EXPECT_EQ(outcome.out, fault.screen);
+  EXPECT_EQ(outcome.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, RealFaultTest, ::testing::ValuesIn(realFaults()),
+                         [](const ::testing::TestParamInfo<Fault>& info) {
+                           return info.param.name;
+                         });
 
 TEST_F(ToolTest, AWriteBackThatFailsIsReportedInPlaceOfTheConfirmation) {
   // The disk takes the three words into the cache and refuses them when they are written back,

@@ -3,16 +3,26 @@
 #include "tool/node_file.h"
 #include "tool/switch_table.h"
 
+namespace {
+
+// The palette's colours that the screen uses.
+constexpr ColourIndex kLightCyan = 11;
+constexpr ColourIndex kLightRed = 12;
+constexpr ColourIndex kYellow = 14;
+constexpr ColourIndex kBrightWhite = 15;
+
+}  // namespace
+
 bool runBody(std::string_view commandTail, Console& console, File& file) {
-  console.setColour(15);
+  console.setColour(kBrightWhite);
   console.writeLine("Tovik  - a TriBBS utility");
-  console.setColour(11);
+  console.setColour(kLightCyan);
   console.writeLine("Sets the slowest caller speed this node accepts");
 
   const std::optional<SpeedFloor> floor = recognizeSwitch(commandTail);
   openNodeFile(file);
   console.writeLine("");
-  console.setColour(12);
+  console.setColour(kLightRed);
 
   if (floor) {
     const SwitchRow& row = switchRow(*floor);
@@ -21,7 +31,7 @@ bool runBody(std::string_view commandTail, Console& console, File& file) {
   } else {
     console.writeLine("Valid switches are:");
     console.writeLine("");
-    console.setColour(14);
+    console.setColour(kYellow);
     for (const SwitchRow& row : SwitchTable) {
       console.write("     ");
       console.writeLine(row.switchText);

@@ -92,16 +92,13 @@ TEST(Body, ListsTheSwitchesAndStillOpensTheFileWithoutASwitch) {
 
 // Runs "/24" with call `failingCall` of the file failing; returns the log and the error.
 std::pair<Log, FatalError> runFailing(int failingCall, FileFailure failure) {
-  Log log;
-  RecordingConsole console(log);
-  RecordingFile file(log, failingCall, failure);
-  try {
+  const Ending ending = runToTheEnd([&](Log& log) {
+    RecordingConsole console(log);
+    RecordingFile file(log, failingCall, failure);
     runBody("/24", console, file);
-  } catch (const FatalError& error) {
-    return {log, error};
-  }
-  ADD_FAILURE() << "no FatalError for failing call " << failingCall;
-  return {log, FatalError{0, FailSite::kOpen}};
+  });
+  if (!ending.error) ADD_FAILURE() << "no FatalError for failing call " << failingCall;
+  return {ending.log, ending.error.value_or(FatalError{kFileOk, 0})};
 }
 
 TEST(Body, StopsAtTheFailingFileOperation) {
@@ -110,23 +107,22 @@ TEST(Body, StopsAtTheFailingFileOperation) {
     FailSite site;
     Log log;
   } cases[] = {
-      {0, FailSite::kOpen, withBanner({"open node.dat FAILS"})},
+      {0, kOpenSite, withBanner({"open node.dat FAILS"})},
       // Another run's lock, held too long, stops the first word: nothing is written.
-      {1, FailSite::kWriteAtLeast1200,
-       withBanner({"open node.dat", "line ", "colour 12", "lock FAILS"})},
-      {2, FailSite::kWriteAtLeast1200,
+      {1, 101, withBanner({"open node.dat", "line ", "colour 12", "lock FAILS"})},
+      {2, 101,
        withBanner({"open node.dat", "line ", "colour 12", "lock", "write 101 01 00 FAILS"})},
-      {3, FailSite::kWriteAtLeast2400,
+      {3, 103,
        withBanner({"open node.dat", "line ", "colour 12", "lock", "write 101 01 00",
                    "write 103 01 00 FAILS"})},
-      {4, FailSite::kWriteHighSpeedOnly,
+      {4, 121,
        withBanner({"open node.dat", "line ", "colour 12", "lock", "write 101 01 00",
                    "write 103 01 00", "write 121 00 00 FAILS"})},
       // The words reach the medium before the confirmation, or the last word has failed.
-      {5, FailSite::kWriteHighSpeedOnly,
+      {5, 121,
        withBanner({"open node.dat", "line ", "colour 12", "lock", "write 101 01 00",
                    "write 103 01 00", "write 121 00 00", "commit FAILS"})},
-      {6, FailSite::kClose,
+      {6, kCloseSite,
        withBanner({"open node.dat", "line ", "colour 12", "lock", "write 101 01 00",
                    "write 103 01 00", "write 121 00 00", "commit", "unlock",
                    "line 2400 baud minimum", "close FAILS"})},

@@ -1,17 +1,23 @@
 // The one failure the tool knows: a node file operation that could not be done.
 #pragma once
 
+#include <cstdint>
+
 #include "host/file.h"
 
-// The place in the tool whose file operation failed.
-enum class FailSite { kOpen, kWriteAtLeast1200, kWriteAtLeast2400, kWriteHighSpeedOnly, kClose };
+// Where in the tool a file operation failed: the byte offset of the word being written, or one
+// of the two places below. The report shows it as the offset part of its address.
+using FailSite = std::uint16_t;
+constexpr FailSite kOpenSite = 0x0000;   // opening, or creating, node.dat
+constexpr FailSite kCloseSite = 0x00FF;  // closing it
 
 // Raised by the node file operations; it ends the run and is reported by run control.
 struct FatalError {
-  int code;  // a FileFailure, or any other number the report may be given
+  FileFailure code;
   FailSite site;
 };
 
-/// Ends the run with `error` at once: run control reports it and ends the process. The tool
-/// calls it and never sees it return.
+/// Ends the run with `error` at once: run control reports it and ends the process. It never
+/// returns and unwinds nothing, so no destructor of a caller runs: whatever must be let go (the
+/// node file, its lock) is let go by reportFatal, never by a destructor.
 [[noreturn]] void raiseFatal(const FatalError& error);

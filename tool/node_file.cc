@@ -12,31 +12,30 @@ void raiseOnFailure(FileFailure failure, FailSite site) {
 
 }  // namespace
 
-void openNodeFile(File& file) { raiseOnFailure(file.openForWriting("node.dat"), FailSite::kOpen); }
+void openNodeFile(File& file) { raiseOnFailure(file.openForWriting("node.dat"), kOpenSite); }
 
 void writeNodeFlags(File& file, NodeFlags flags) {
   // Another run that has taken the lock, or a program that locked the words, stops the first
   // word: nothing is written.
-  raiseOnFailure(file.lock(), FailSite::kWriteAtLeast1200);
   const struct {
-    std::uint32_t offset;
+    FailSite offset;  // a failing write is reported at its word's offset
     std::int16_t value;
-    FailSite site;
   } words[] = {
-      {101, flags.atLeast1200, FailSite::kWriteAtLeast1200},
-      {103, flags.atLeast2400, FailSite::kWriteAtLeast2400},
-      {121, flags.highSpeedOnly, FailSite::kWriteHighSpeedOnly},
+      {101, flags.atLeast1200},
+      {103, flags.atLeast2400},
+      {121, flags.highSpeedOnly},
   };
+  raiseOnFailure(file.lock(), words[0].offset);
   for (const auto& word : words) {
     const auto bits = static_cast<std::uint16_t>(word.value);
     const unsigned char bytes[2] = {static_cast<unsigned char>(bits & 0xFF),
                                     static_cast<unsigned char>(bits >> 8)};
-    raiseOnFailure(file.writeAt(word.offset, bytes, sizeof bytes), word.site);
+    raiseOnFailure(file.writeAt(word.offset, bytes, sizeof bytes), word.offset);
   }
   // The words are written only once they are on the medium: a disk that refuses them there
   // fails the last word, before any confirmation.
-  raiseOnFailure(file.commit(), FailSite::kWriteHighSpeedOnly);
+  raiseOnFailure(file.commit(), words[2].offset);
   file.unlock();
 }
 
-void closeNodeFile(File& file) { raiseOnFailure(file.close(), FailSite::kClose); }
+void closeNodeFile(File& file) { raiseOnFailure(file.close(), kCloseSite); }

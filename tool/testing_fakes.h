@@ -2,11 +2,14 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/console.h"
 #include "host/file.h"
+#include "tool/fatal_error.h"
 
 // One entry a call: "colour 12", "line 2400 baud minimum", "open node.dat", "write 101 01 00".
 using Log = std::vector<std::string>;
@@ -73,3 +76,14 @@ class RecordingFile final : public File {
   FileFailure failure_;
   int calls_ = 0;
 };
+
+// How a run of the code under test ended: the log as it stood, and the fatal error that ended
+// it, if one did.
+struct Ending {
+  Log log;
+  std::optional<FatalError> error;
+};
+
+/// Runs `code`, which logs into the log it is given, in a child process where raiseFatal ends
+/// the process at once, as the program's does: nothing is unwound and no destructor runs.
+Ending runToTheEnd(const std::function<void(Log&)>& code);

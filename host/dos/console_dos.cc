@@ -12,7 +12,8 @@ namespace {
 constexpr unsigned kIsDevice = 0x80;
 constexpr unsigned kConsoleInput = 0x01;
 constexpr unsigned kConsoleOutput = 0x02;
-constexpr unsigned kPauseTicks = 9;  // half a second at 18.2 ticks a second
+// The pause in the BIOS's ticks, 18.2 a second.
+constexpr unsigned kPauseTicks = kKeyWaitPauseMilliseconds * 182 / 10000;
 
 bool isConsole(unsigned handle, unsigned bit) {
   const unsigned info = dosDeviceInfo(handle);

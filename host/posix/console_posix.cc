@@ -99,7 +99,8 @@ class PosixConsole final : public Console {
     write(prompt);
     out_.flush();
 
-    const timespec pause = {0, 500L * 1000 * 1000};  // half a second
+    const timespec pause = {kKeyWaitPauseMilliseconds / 1000,
+                            kKeyWaitPauseMilliseconds % 1000 * 1000L * 1000};
     ::nanosleep(&pause, nullptr);
     ::tcflush(STDIN_FILENO, TCIFLUSH);
     char key;

@@ -9,7 +9,7 @@
 #include <initializer_list>
 
 #include "host/file.h"
-#include "host/posix/file_failure.h"
+#include "host/posix/posix_failure.h"
 
 namespace {
 

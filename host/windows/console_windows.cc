@@ -80,7 +80,7 @@ class WindowsConsole final : public Console {
     // Only now the prompt: a key typed once it shows is never echoed.
     write(prompt);
     out_.flush();
-    Sleep(500);
+    Sleep(kKeyWaitPauseMilliseconds);
     FlushConsoleInputBuffer(gInput);
     INPUT_RECORD record;
     DWORD count = 0;

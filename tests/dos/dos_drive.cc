@@ -10,22 +10,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The screen a run leaves on a grey-on-blue screen (VIDEO FILL 17): its rows' texts and the
-// attribute of their characters. The runs change the foreground alone.
+// The screen a run leaves on a screen filled with one attribute (VIDEO FILL): its rows' texts
+// and the attribute of their characters. The runs change the foreground alone, and keep the
+// background's every bit, the blink bit too.
 struct ColouredScreen {
   std::string tail;
+  unsigned char fill;
   std::vector<std::pair<std::string, unsigned char>> rows;
 };
+
+// Two hexadecimal digits, as VIDEO.COM takes an attribute.
+std::string hex(unsigned char attribute) {
+  const char* digits = "0123456789ABCDEF";
+  return {digits[attribute >> 4], digits[attribute & 0xF]};
+}
 
 const std::vector<ColouredScreen>& colouredScreens() {
   static const std::vector<ColouredScreen> screens = {
       {" /24",
+       0x17,  // grey on blue
        {{"Tovik  - a TriBBS utility", 0x1F},
         {"Sets the slowest caller speed this node accepts", 0x1B},
         {"", 0x17},
         {"2400 baud minimum", 0x1C},
         {"", 0x17}}},
       {"",
+       0x17,
        {{"Tovik  - a TriBBS utility", 0x1F},
         {"Sets the slowest caller speed this node accepts", 0x1B},
         {"", 0x17},
@@ -36,14 +46,21 @@ const std::vector<ColouredScreen>& colouredScreens() {
         {"     /24", 0x1E},
         {"     /HS", 0x1E},
         {"", 0x17}}},
+      {" /HS",
+       0x97,  // grey on blue, blinking
+       {{"Tovik  - a TriBBS utility", 0x9F},
+        {"Sets the slowest caller speed this node accepts", 0x9B},
+        {"", 0x97},
+        {"High Speed only", 0x9C},
+        {"", 0x97}}},
   };
   return screens;
 }
 
-// Batch lines that fill the screen grey on blue, run TOVIK.COM with `tail` in directory `name`
-// and dump the screen to \name.BIN.
-std::vector<std::string> colourRun(const std::string& name, const std::string& tail) {
-  return {"\\VIDEO.COM FILL 17", "CD \\" + name, "\\TOVIK.COM" + tail,
+// Batch lines that fill the screen as `screen` says, run TOVIK.COM with its tail in directory
+// `name` and dump the screen to \name.BIN.
+std::vector<std::string> colourRun(const std::string& name, const ColouredScreen& screen) {
+  return {"\\VIDEO.COM FILL " + hex(screen.fill), "CD \\" + name, "\\TOVIK.COM" + screen.tail,
           "\\VIDEO.COM DUMP \\" + name + ".BIN", "CD \\"};
 }
 
@@ -60,7 +77,8 @@ std::string colourProblems(const std::vector<Row>& rows, const ColouredScreen& e
                     std::to_string(rows[r].attributes[c]) + "\n";
       }
     }
-    if (rows[r].attributes[79] != 0x17) problems += where + ": the rest of the row changed\n";
+    if (rows[r].attributes[79] != expected.fill)
+      problems += where + ": the rest of the row changed\n";
   }
   if (!rows[expected.rows.size()].text.empty()) problems += "text below the screen\n";
   return problems;
@@ -166,7 +184,7 @@ std::vector<std::string> DosDriveTest::layOutColourRuns() const {
   for (std::size_t i = 0; i < colouredScreens().size(); ++i) {
     const std::string name = "S" + std::to_string(i);
     makeNode(name, std::nullopt);
-    const std::vector<std::string> lines = colourRun(name, colouredScreens()[i].tail);
+    const std::vector<std::string> lines = colourRun(name, colouredScreens()[i]);
     batch.insert(batch.end(), lines.begin(), lines.end());
   }
   return batch;

@@ -285,12 +285,7 @@ TEST_F(QemuDosTest, TheNodeFileIsOpenedWriteOnlyAndGetsThreeWordsAndACommit) {
              Boot{.config = c.config});
     ASSERT_TRUE(result.poweredOff) << c.name << "\n" << shown(result.lastScreen);
     EXPECT_EQ(fileCalls(readA("CALLS.TXT").value_or("")), c.calls) << c.name;
-    EXPECT_EQ(readBytes("NODE.DAT"), c.nodeDat ? [] {
-      Bytes bytes = kOld;
-      for (int i : {101, 102, 103, 104, 121, 122}) bytes[i] = 0;
-      bytes[101] = bytes[103] = 1;
-      return bytes;
-    }() : freshNodeFile(1, 1, 0)) << c.name;
+    EXPECT_EQ(readBytes("NODE.DAT"), withWords(c.nodeDat ? kOld : Bytes(), 1, 1, 0)) << c.name;
   }
 }
 
@@ -303,12 +298,7 @@ TEST_F(QemuDosTest, OnAUsedDiskEveryGapInNodeDatReadsAsZero) {
     for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<unsigned char>(0x30 + i % 10);
     return bytes;
   };
-  const auto after = [](Bytes bytes) {  // bytes then the words of /24, zeros in every gap
-    bytes.resize(123, 0);
-    for (int i : {101, 102, 103, 104, 121, 122}) bytes[i] = 0;
-    bytes[101] = bytes[103] = 1;
-    return bytes;
-  };
+  const auto after = [](const Bytes& bytes) { return withWords(bytes, 1, 1, 0); };
   const struct {
     const char* dir;
     std::optional<Bytes> before;

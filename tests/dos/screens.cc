@@ -30,13 +30,26 @@ int main(int argc, char** argv) {
     fs::copy_file(fs::path(DOS_DIR) / program, drive / program);
   }
   // Each run as a sysop types it: the prompt and the command line show above the screen.
-  const std::vector<std::string> batch = {
-      "PATH B:\\",         "PROMPT $P$G",
-      "\\VIDEO.COM FILL 07", "CD \\NODE1", "ECHO ON", "TOVIK /24", "@ECHO OFF",
-      "\\VIDEO.COM DUMP \\SET.BIN",
-      "\\VIDEO.COM FILL 07", "CD \\NODE2", "ECHO ON", "TOVIK",     "@ECHO OFF",
-      "\\VIDEO.COM DUMP \\LIST.BIN",
-      "\\VIDEO.COM FILL 07", "CD \\NODE3", "ECHO ON", "TOVIK /24", "@ECHO OFF", "CD \\"};
+  const std::vector<std::string> batch = {"PATH B:\\",
+                                          "PROMPT $P$G",
+                                          "\\VIDEO.COM FILL 07",
+                                          "CD \\NODE1",
+                                          "ECHO ON",
+                                          "TOVIK /24",
+                                          "@ECHO OFF",
+                                          "\\VIDEO.COM DUMP \\SET.BIN",
+                                          "\\VIDEO.COM FILL 07",
+                                          "CD \\NODE2",
+                                          "ECHO ON",
+                                          "TOVIK",
+                                          "@ECHO OFF",
+                                          "\\VIDEO.COM DUMP \\LIST.BIN",
+                                          "\\VIDEO.COM FILL 07",
+                                          "CD \\NODE3",
+                                          "ECHO ON",
+                                          "TOVIK /24",
+                                          "@ECHO OFF",
+                                          "CD \\"};
   std::string waiting;
   DosMachine machine(work / "machine", drive);
   const BootResult result = machine.run(batch, Boot{}, [&waiting](Monitor& monitor) {

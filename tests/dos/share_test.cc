@@ -49,9 +49,7 @@ TEST_P(ShareTest, OnlyAHolderThatSharesNoWritingOrLocksTheWordsRefusesTheRun) {
   const BootResult result = boot(batch, Boot{.share = share});
   ASSERT_TRUE(result.poweredOff) << "a run did not end by itself:\n" << shown(result.lastScreen);
 
-  Bytes set = kOld;
-  for (int i : {101, 102, 103, 104, 121, 122}) set[i] = 0;
-  set[101] = set[103] = 1;
+  const Bytes set = withWords(kOld, 1, 1, 0);
   for (const Holder& holder : kHolders) {
     const std::string dir = holder.dir;
     const std::string name = dir + (share ? " with SHARE" : " without SHARE");

@@ -1,4 +1,4 @@
-#include "host/posix/file_failure.h"
+#include "host/posix/posix_failure.h"
 
 #include <cerrno>
 

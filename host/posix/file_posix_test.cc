@@ -1,6 +1,4 @@
-// The node file operations against real files, through the host's own file.
-#include "tool/node_file.h"
-
+// The node file operations against real files, through the POSIX file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +7,8 @@
 
 #include "tests/node_fixture.h"
 #include "tool/fatal_error.h"
+#include "tool/node_file.h"
+#include "tool/testing_fakes.h"
 
 namespace {
 
@@ -104,13 +104,10 @@ TEST_F(NodeFileTest, WritesLittleEndianSignedWords) {
 
 TEST_F(NodeFileTest, RaisesWhenTheFileCannotBeOpened) {
   std::filesystem::create_directory("node.dat");
-  try {
-    openNodeFile(systemFile());
-    FAIL() << "a directory named node.dat was opened";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.code, kPathFileAccessError);
-    EXPECT_EQ(error.site, FailSite::kOpen);
-  }
+  const Ending ending = runToTheEnd([](Log&) { openNodeFile(systemFile()); });
+  ASSERT_TRUE(ending.error) << "a directory named node.dat was opened";
+  EXPECT_EQ(ending.error->code, kPathFileAccessError);
+  EXPECT_EQ(ending.error->site, kOpenSite);
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+#include "host/posix/posix_failure.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+// The real faults (tests/) show each mapping for real; these are the rules behind the table.
+
+TEST(FailureOf, AFullDiskIsNoRoomForTheFileWhenItIsMadeAndDiskFullForAWord) {
+  for (int error : {ENOSPC, EDQUOT}) {
+    EXPECT_EQ(failureOf(error, FileStep::kOpen), kTooManyFiles) << error;
+    EXPECT_EQ(failureOf(error, FileStep::kWrite), kDiskFull) << error;
+  }
+}
+
+TEST(FailureOf, ClassesEveryOtherErrorTheSameAtEveryStep) {
+  for (int error = 0; error < 200; ++error) {
+    if (error == ENOSPC || error == EDQUOT) continue;
+    EXPECT_EQ(failureOf(error, FileStep::kOpen), failureOf(error, FileStep::kWrite)) << error;
+  }
+}
+
+TEST(FailureOf, AHoldOrLockOfAnotherIsPermissionDenied) {
+  for (int error : {EAGAIN, EWOULDBLOCK, ETXTBSY, EROFS}) {
+    EXPECT_EQ(failureOf(error, FileStep::kWrite), kPermissionDenied) << error;
+  }
+}
+
+TEST(FailureOf, AnErrorItDoesNotKnowIsAPathFileAccessError) {
+  for (int error : {0, ESPIPE, EACCES, 9999}) {
+    EXPECT_EQ(failureOf(error, FileStep::kOpen), kPathFileAccessError) << error;
+  }
+}
+
+}  // namespace
