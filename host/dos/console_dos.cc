@@ -5,6 +5,7 @@
 #include "host/console.h"
 #include "host/dos/break_key.h"
 #include "host/dos/dos_calls.h"
+#include "host/dos/dos_errors.h"
 #include "host/output_buffer.h"
 
 namespace {
@@ -23,7 +24,7 @@ bool isConsole(unsigned handle, unsigned bit) {
 std::size_t sendToStandardOutput(const char* bytes, std::size_t count, int& error) {
   const DosAnswer answer = dosWrite(1, bytes, count);
   if (answer.failed || answer.value == 0) {
-    error = answer.failed ? static_cast<int>(answer.value) : 0x27;  // nothing written: disk full
+    error = static_cast<int>(answer.failed ? answer.value : kDosDiskFull);  // nothing written
     return 0;
   }
   return answer.value;

@@ -2,8 +2,6 @@
 // bound to a 16-bit register would set only its low byte.
 #include "host/dos/dos_calls.h"
 
-#include "host/dos/critical_error.h"
-
 namespace {
 
 // The active video page, in BH for the video services.
@@ -15,18 +13,23 @@ unsigned activePage() {
 
 }  // namespace
 
-DosAnswer dosFileService(unsigned ax, unsigned bx, unsigned cx, const void* dx) {
-  const bool seek = (ax >> 8) == 0x42;
-  unsigned high = reinterpret_cast<unsigned>(dx);
+DosAnswer dosFileService(unsigned ax, unsigned bx, unsigned cx, unsigned dx) {
   bool carry;
-  forgetCriticalError();
   asm volatile("int $0x21"
-               : "+a"(ax), "+d"(high), "=@ccc"(carry)
+               : "+a"(ax), "+d"(dx), "=@ccc"(carry)
                : "b"(bx), "c"(cx), "S"(0u), "D"(1u)
                : "memory", "cc");
-  if (carry) return {true, lastDosError()};
-  ax &= 0xFFFF;
-  return {false, seek ? (high << 16) | ax : ax};
+  return {carry, ax & 0xFFFF};
+}
+
+DosAnswer dosSeek(unsigned handle, std::uint32_t offset, bool fromEnd) {
+  unsigned ax = fromEnd ? 0x4202 : 0x4200, dx = offset & 0xFFFF;
+  bool carry;
+  asm volatile("int $0x21"
+               : "+a"(ax), "+d"(dx), "=@ccc"(carry)
+               : "b"(handle), "c"(offset >> 16)
+               : "cc");
+  return {carry, carry ? ax & 0xFFFF : (dx & 0xFFFF) << 16 | (ax & 0xFFFF)};
 }
 
 unsigned dosDeviceInfo(unsigned handle) {
@@ -74,6 +77,12 @@ void dosSetVector(unsigned number, std::uint32_t handler) {
                :
                : "a"(0x2500 | number), "c"(handler >> 16), "d"(handler & 0xFFFF)
                : "cc");
+}
+
+std::uint32_t farAddressOf(void (*routine)()) {
+  unsigned cs;
+  asm("movw %%cs, %w0" : "=r"(cs));
+  return (cs & 0xFFFF) << 16 | (reinterpret_cast<std::uintptr_t>(routine) & 0xFFFF);
 }
 
 void biosForgetBreak() {

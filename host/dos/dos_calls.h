@@ -9,49 +9,51 @@ struct DosAnswer {
   unsigned value;
 };
 
+// The DOS versions that the host tells apart, major number in the high byte.
+constexpr unsigned kDos30 = 0x300;  // write-only opens with sharing modes, create-new, 59h
+constexpr unsigned kDos33 = 0x31E;  // the commit, 68h
+
 /// Runs the handle service `ax` of 21h (AH the function, AL its mode) with BX, CX and DX as
-/// given, and SI:DI one, the length of a lock (5Ch). The value is AX, for a seek (42h) DX:AX,
-/// the new position; on failure the extended error code behind it (that of the critical error
-/// the call met, else DOS's own).
-DosAnswer dosFileService(unsigned ax, unsigned bx, unsigned cx, const void* dx);
+/// given (DX a number, or the offset of a name or buffer in the program's segment), and SI:DI
+/// one, the length of a lock (5Ch). The value is AX; on failure AX is DOS's error code.
+DosAnswer dosFileService(unsigned ax, unsigned bx, unsigned cx, unsigned dx);
+
+/// The offset of `bytes` in the program's segment, as DX takes it.
+inline unsigned offsetOf(const void* bytes) { return reinterpret_cast<std::uintptr_t>(bytes); }
 
 /// Opens `name` with open mode `mode` (21h/3Dh): the value is the handle.
 inline DosAnswer dosOpen(const char* name, unsigned mode) {
-  return dosFileService(0x3D00 | mode, 0, 0, name);
+  return dosFileService(0x3D00 | mode, 0, 0, offsetOf(name));
 }
 
 /// Creates `name` with ordinary attributes, failing when it exists (21h/5Bh); value: the handle.
-inline DosAnswer dosCreateNew(const char* name) { return dosFileService(0x5B00, 0, 0, name); }
+inline DosAnswer dosCreateNew(const char* name) {
+  return dosFileService(0x5B00, 0, 0, offsetOf(name));
+}
 
 /// Moves `handle` to `offset` from the start of its file (21h/42h, AL 0), or with `fromEnd`
-/// from its end (AL 2); the value is the new position. Reads nothing.
-inline DosAnswer dosSeek(unsigned handle, std::uint32_t offset, bool fromEnd = false) {
-  return dosFileService(fromEnd ? 0x4202 : 0x4200, handle, offset >> 16,
-                        reinterpret_cast<const void*>(offset & 0xFFFF));
-}
+/// from its end (AL 2); the value is the new position, from DX:AX. Reads nothing.
+DosAnswer dosSeek(unsigned handle, std::uint32_t offset, bool fromEnd = false);
 
 /// Writes `count` bytes to `handle` (21h/40h): the value is how many were written.
 inline DosAnswer dosWrite(unsigned handle, const void* bytes, unsigned count) {
-  return dosFileService(0x4000, handle, count, bytes);
+  return dosFileService(0x4000, handle, count, offsetOf(bytes));
 }
 
 /// Closes `handle` (21h/3Eh).
-inline DosAnswer dosClose(unsigned handle) { return dosFileService(0x3E00, handle, 0, nullptr); }
+inline DosAnswer dosClose(unsigned handle) { return dosFileService(0x3E00, handle, 0, 0); }
 
 /// A second handle on the file of `handle` (21h/45h): the value is the new handle.
-inline DosAnswer dosDuplicate(unsigned handle) {
-  return dosFileService(0x4500, handle, 0, nullptr);
-}
+inline DosAnswer dosDuplicate(unsigned handle) { return dosFileService(0x4500, handle, 0, 0); }
 
 /// Writes DOS's buffers of the file of `handle` to the disk, with its directory entry (21h/68h,
 /// DOS 3.3 and later).
-inline DosAnswer dosCommit(unsigned handle) { return dosFileService(0x6800, handle, 0, nullptr); }
+inline DosAnswer dosCommit(unsigned handle) { return dosFileService(0x6800, handle, 0, 0); }
 
 /// Locks one byte at `offset` of the file of `handle` for this program alone (21h/5Ch, AL 0),
 /// or with `unlock` lets it go (AL 1). Without SHARE, DOS knows no locks and fails.
 inline DosAnswer dosLockByte(unsigned handle, std::uint32_t offset, bool unlock) {
-  return dosFileService(unlock ? 0x5C01 : 0x5C00, handle, offset >> 16,
-                        reinterpret_cast<const void*>(offset & 0xFFFF));
+  return dosFileService(unlock ? 0x5C01 : 0x5C00, handle, offset >> 16, offset & 0xFFFF);
 }
 
 /// The device information word of `handle` (21h/4400h), or 0 when DOS does not know the handle.
@@ -73,6 +75,9 @@ std::uint32_t dosVector(unsigned number);
 /// Makes `handler`, a segment in the high word and an offset in the low, the handler of
 /// interrupt `number` (21h/25h).
 void dosSetVector(unsigned number, std::uint32_t handler);
+
+/// The far address of `routine`, which is this program's, as dosSetVector takes it.
+std::uint32_t farAddressOf(void (*routine)());
 
 /// Forgets a Ctrl-Break that the BIOS has noted (bit 7 of 0040:0071), so that DOS never sees it.
 void biosForgetBreak();

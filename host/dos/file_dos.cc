@@ -1,41 +1,43 @@
 // The node file through DOS's handle services.
+#include "host/dos/critical_error.h"
 #include "host/dos/dos_calls.h"
+#include "host/dos/dos_errors.h"
 #include "host/dos/dos_failure.h"
 #include "host/file.h"
 
 namespace {
 
 constexpr unsigned kWriteOnlyDenyNone = 0x41;
-constexpr unsigned kFileNotFound = 0x02;
-constexpr unsigned kFileExists = 0x50;
 constexpr unsigned kNoHandle = 0xFFFF;
-constexpr unsigned kLockViolation = 0x21;
 constexpr unsigned kIsDevice = 0x80;  // in a handle's device information
 constexpr unsigned kTicksASecond = 18;
+
+// The failure behind the service that has just failed in `step`: the critical error that it
+// met, if it met one since forgetCriticalError, else DOS's extended error.
+FileFailure failed(DosStep step) { return failureOfDosError(lastDosError(), step); }
 
 class DosFile final : public File {
  public:
   FileFailure openForWriting(const char* name) override {
     // DOS before 3.0 knows neither write-only opens with sharing modes nor create-new.
     version_ = dosVersion();
-    if (version_ < 0x300) return kAdvancedFeatureUnavailable;
+    if (version_ < kDos30) return kAdvancedFeatureUnavailable;
+    forgetCriticalError();
     DosAnswer opened = dosOpen(name, kWriteOnlyDenyNone);
-    if (opened.failed && opened.value == kFileNotFound) {
+    if (opened.failed && opened.value == kDosFileNotFound) {
       // Create-new never truncates a file that another program made in the meantime.
       const DosAnswer created = dosCreateNew(name);
-      if (created.failed && created.value != kFileExists) {
-        return failureOfDosError(created.value, DosStep::kCreate);
-      }
+      if (created.failed && created.value != kDosFileExists) return failed(DosStep::kCreate);
       if (!created.failed) dosClose(created.value);
       opened = dosOpen(name, kWriteOnlyDenyNone);
     }
-    if (opened.failed) return failureOfDosError(opened.value, DosStep::kOpen);
+    if (opened.failed) return failed(DosStep::kOpen);
     handle_ = opened.value;
     // A name that a loaded driver answers to is a device, not a node file.
     if (dosDeviceInfo(handle_) & kIsDevice) return kPathFileAccessError;
     // Where the file ends, which only a seek tells without reading it: see writeAt.
     const DosAnswer end = dosSeek(handle_, 0, true);
-    if (end.failed) return failureOfDosError(end.value, DosStep::kOpen);
+    if (end.failed) return failed(DosStep::kOpen);
     length_ = end.value;
     return kFileOk;
   }
@@ -59,7 +61,7 @@ class DosFile final : public File {
     for (;;) {
       const DosAnswer answer = dosLockByte(handle_, kRunLockOffset, false);
       locked_ = !answer.failed;
-      if (!answer.failed || answer.value != kLockViolation) return kFileOk;
+      if (!answer.failed || answer.value != kDosLockViolation) return kFileOk;
       if (((biosTicks() - start) & 0xFFFF) >= kLockWaitSeconds * kTicksASecond) {
         return kPermissionDenied;
       }
@@ -73,14 +75,15 @@ class DosFile final : public File {
 
   FileFailure commit() override {
     // Before DOS 3.3, closing a second handle on the file writes out what the first wrote.
+    forgetCriticalError();
     DosAnswer answer;
-    if (version_ >= 0x31E) {
+    if (version_ >= kDos33) {
       answer = dosCommit(handle_);
     } else {
       answer = dosDuplicate(handle_);
       if (!answer.failed) answer = dosClose(answer.value);
     }
-    return answer.failed ? failureOfDosError(answer.value, DosStep::kWrite) : kFileOk;
+    return answer.failed ? failed(DosStep::kWrite) : kFileOk;
   }
 
   FileFailure close() override {
@@ -88,16 +91,17 @@ class DosFile final : public File {
     unlock();
     const unsigned handle = handle_;
     handle_ = kNoHandle;
-    const DosAnswer answer = dosClose(handle);
-    return answer.failed ? failureOfDosError(answer.value, DosStep::kWrite) : kFileOk;
+    forgetCriticalError();
+    return dosClose(handle).failed ? failed(DosStep::kWrite) : kFileOk;
   }
 
  private:
   // Writes `count` bytes at `offset`, where the file is already at least `offset` long.
   FileFailure put(std::uint32_t offset, const void* bytes, unsigned count) {
+    forgetCriticalError();
     DosAnswer answer = dosSeek(handle_, offset);
     if (!answer.failed) answer = dosWrite(handle_, bytes, count);
-    if (answer.failed) return failureOfDosError(answer.value, DosStep::kWrite);
+    if (answer.failed) return failed(DosStep::kWrite);
     if (answer.value < count) return kDiskFull;
     if (offset + count > length_) length_ = offset + count;
     return kFileOk;

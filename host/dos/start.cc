@@ -1,17 +1,13 @@
 // The start of TOVIK.COM: DOS jumps to its first byte at offset 100h, with CS, DS, ES and SS
 // on the program's segment and SP at its top.
-#include "host/dos/break_key.h"
-#include "host/dos/critical_error.h"
+// The handlers of INT 23h and 24h are here too, and the 386 check: the start's own code.
 #include "host/dos/dos_calls.h"
+#include "host/dos/handlers.h"
 
 extern "C" {
 extern char __bss_start[], __bss_end[];
 using Initialiser = void (*)();
 extern Initialiser __init_array_start[], __init_array_end[];
-// Set by the critical-error handler: 13h plus the handler's error code, or 0 for none.
-extern volatile unsigned short tovikCriticalError;
-void tovikBreakHandler();
-void tovikCriticalHandler();
 void tovikStart();
 }
 
@@ -68,6 +64,7 @@ tovikNeeds386:
 
   .text
   .code16
+  .globl tovikBreakHandler, tovikCriticalHandler
 tovikBreakHandler:            # INT 23h, and 1Bh in the key wait: as if no key had been pressed
   iret
 tovikCriticalHandler:         # INT 24h: note the error, answer Fail
@@ -86,40 +83,12 @@ tovikCriticalError:
   .word 0
 )");
 
-namespace {
-
-void setVector(unsigned number, void (*handler)()) {
-  asm volatile("int $0x21" : : "a"(0x2500 | number), "d"(handler) : "cc");
-}
-
-// The kernel's INT 1Bh handler, while the tool's own stands in for it.
-std::uint32_t gKernelBreakHandler;
-
-}  // namespace
-
 void tovikStart() {
   for (char* p = __bss_start; p != __bss_end; ++p) *p = 0;
   for (Initialiser* init = __init_array_start; init != __init_array_end; ++init) (*init)();
   // Ctrl-C and Ctrl-Break never end a run halfway through its words, and a critical error
   // fails the call that met it instead of stopping an unattended run at "Abort, Retry, Fail?".
   // DOS puts the old handlers back when the process ends.
-  setVector(0x23, tovikBreakHandler);
-  setVector(0x24, tovikCriticalHandler);
-}
-
-void holdBreak() {
-  gKernelBreakHandler = dosVector(0x1B);
-  setVector(0x1B, tovikBreakHandler);
-}
-
-void releaseBreak() {
-  biosForgetBreak();
-  dosSetVector(0x1B, gKernelBreakHandler);
-}
-
-void forgetCriticalError() { tovikCriticalError = 0; }
-
-unsigned lastDosError() {
-  const unsigned critical = tovikCriticalError;
-  return critical != 0 ? critical : dosExtendedError();
+  dosSetVector(0x23, farAddressOf(tovikBreakHandler));
+  dosSetVector(0x24, farAddressOf(tovikCriticalHandler));
 }

@@ -1,0 +1,21 @@
+#include "host/dos/break_key.h"
+
+#include "host/dos/dos_calls.h"
+#include "host/dos/handlers.h"
+
+namespace {
+
+// The kernel's INT 1Bh handler, while the tool's own stands in for it.
+std::uint32_t gKernelBreakHandler;
+
+}  // namespace
+
+void holdBreak() {
+  gKernelBreakHandler = dosVector(0x1B);
+  dosSetVector(0x1B, farAddressOf(tovikBreakHandler));
+}
+
+void releaseBreak() {
+  biosForgetBreak();
+  dosSetVector(0x1B, gKernelBreakHandler);
+}

@@ -1,0 +1,63 @@
+# POSIX: tovik for Linux, the Raspberry Pi and the other Unixes, and its .deb.
+if(NOT TOVIK_HOST STREQUAL "posix")
+  return()
+endif()
+
+add_library(tovik_host STATIC
+  host/posix/console_posix.cc
+  host/posix/file_posix.cc
+  host/posix/posix_failure.cc
+  host/posix/process_posix.cc
+  host/posix/sgr.cc)
+list(APPEND tovik_unit_tests
+  host/posix/file_posix_test.cc
+  host/posix/posix_failure_test.cc
+  host/posix/process_posix_test.cc
+  host/posix/sgr_test.cc)
+
+# A release build lets the compiler see across the tool's files, so that the host's small calls
+# inline into the run instead of costing a call each; the tests' build too, so that the cost
+# test measures the program that is shipped.
+include(CheckIPOSupported)
+check_ipo_supported(RESULT tovik_ipo LANGUAGES CXX)
+if(tovik_ipo)
+  set_property(TARGET tovik tovik_core tovik_host PROPERTY INTERPROCEDURAL_OPTIMIZATION_RELEASE ON)
+  set_property(TARGET tovik tovik_core tovik_host
+               PROPERTY INTERPROCEDURAL_OPTIMIZATION_RELWITHDEBINFO ON)
+endif()
+if(TOVIK_STATIC)
+  target_link_options(tovik PRIVATE -static)
+endif()
+
+# The program with its manual page, its licence and, as Debian's tools expect it in a .deb, a
+# changelog and the reason for the static binary.
+include(GNUInstallDirs)
+install(TARGETS tovik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+add_custom_command(OUTPUT tovik.1.gz
+  COMMAND gzip -9n < ${PROJECT_SOURCE_DIR}/man/tovik.1 > tovik.1.gz
+  DEPENDS man/tovik.1)
+add_custom_target(manual ALL DEPENDS tovik.1.gz)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tovik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+configure_file(packaging/changelog.in changelog @ONLY)
+add_custom_command(OUTPUT changelog.gz
+  COMMAND gzip -9n < ${CMAKE_CURRENT_BINARY_DIR}/changelog > changelog.gz
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog)
+add_custom_target(deb_changelog ALL DEPENDS changelog.gz)  # not named after its own file
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(TOVIK_STATIC)
+  install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME tovik)
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+if(TOVIK_DEB_ARCHITECTURE)  # named by a cross toolchain; else dpkg's own
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TOVIK_DEB_ARCHITECTURE})
+endif()
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Run in the directory of one TriBBS node, tovik writes the three flag words\n that set the slowest caller speed the node accepts into node.dat.")
+if(NOT TOVIK_STATIC)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
