@@ -316,7 +316,8 @@ pid_t childOf(pid_t parent) {
 }
 
 TEST_F(UnattendedTest, ASignalBetweenTheWordsTakesEffectOnlyAfterThem) {
-  if (access("/proc/self/task", R_OK) != 0) GTEST_SKIP() << "no /proc to find the run in";
+  const std::string children = "/proc/self/task/" + std::to_string(getpid()) + "/children";
+  if (access(children.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << children << " to find the run";
   std::mt19937 random(24122026);
   std::uniform_real_distribution<double> after(0.0, 0.5);
   const int signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
