@@ -25,6 +25,10 @@ enum FileFailure : unsigned char {
 // the mandatory locks of Windows and DOS never stop the board reading or writing the file.
 constexpr std::uint32_t kRunLockOffset = 0x40000000;
 
+// The bytes that hold the three words, 101 to 122, which another program may lock.
+constexpr std::uint32_t kWordsOffset = 101;
+constexpr std::uint32_t kWordsLength = 22;
+
 // How long a run waits for another run's lock, or another program's lock on the words.
 constexpr int kLockWaitSeconds = 3;
 

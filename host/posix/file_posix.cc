@@ -107,7 +107,7 @@ class PosixFile final : public File {
     for (;;) {
       // The run's own byte, then the words, whose lock another program may hold.
       int error = lockBytes(fd_, kRunLockOffset, 1);
-      if (error == 0) error = lockBytes(fd_, 101, 122 - 101 + 1);
+      if (error == 0) error = lockBytes(fd_, kWordsOffset, kWordsLength);
       if (error == 0) return kFileOk;
       if (error != EACCES && error != EAGAIN) return kFileOk;  // no locks here: go on unlocked
       if (secondsNow() >= deadline) return kPermissionDenied;

@@ -40,8 +40,8 @@ class WindowsFile final : public File {
       if (!locked_) locked_ = lockBytes(kRunLockOffset, 1, error);
       // Windows' locks are mandatory, so the words are locked only for the moment it takes to
       // learn that nobody else holds them: the board may read them while the run writes.
-      if (locked_ && lockBytes(101, 122 - 101 + 1, error)) {
-        unlockBytes(101, 122 - 101 + 1);
+      if (locked_ && lockBytes(kWordsOffset, kWordsLength, error)) {
+        unlockBytes(kWordsOffset, kWordsLength);
         return kFileOk;
       }
       if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return kFileOk;  // no locks
