@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr unsigned kIsDevice = 0x80;
 constexpr unsigned kConsoleInput = 0x01;
 constexpr unsigned kConsoleOutput = 0x02;
 // The pause in the BIOS's ticks, 18.2 a second.

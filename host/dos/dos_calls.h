@@ -56,6 +56,9 @@ inline DosAnswer dosLockByte(unsigned handle, std::uint32_t offset, bool unlock)
   return dosFileService(unlock ? 0x5C01 : 0x5C00, handle, offset >> 16, offset & 0xFFFF);
 }
 
+// In a handle's device information: the handle is a device, not a file.
+constexpr unsigned kIsDevice = 0x80;
+
 /// The device information word of `handle` (21h/4400h), or 0 when DOS does not know the handle.
 unsigned dosDeviceInfo(unsigned handle);
 

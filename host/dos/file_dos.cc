@@ -9,7 +9,6 @@ namespace {
 
 constexpr unsigned kWriteOnlyDenyNone = 0x41;
 constexpr unsigned kNoHandle = 0xFFFF;
-constexpr unsigned kIsDevice = 0x80;  // in a handle's device information
 constexpr unsigned kTicksASecond = 18;
 
 // The failure behind the service that has just failed in `step`: the critical error that it
