@@ -91,12 +91,16 @@ void NodeDirectoryTest::TearDown() {
   fs::remove_all(dir_, ignored);
 }
 
-void NodeDirectoryTest::writeNode(const Bytes& bytes) const {
-  std::ofstream(node(), std::ios::binary)
+void writeFileBytes(const fs::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
 }
 
-Bytes NodeDirectoryTest::readNode() const {
-  std::ifstream in(node(), std::ios::binary);
+Bytes readFileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
+
+void NodeDirectoryTest::writeNode(const Bytes& bytes) const { writeFileBytes(node(), bytes); }
+
+Bytes NodeDirectoryTest::readNode() const { return readFileBytes(node()); }

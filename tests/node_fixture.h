@@ -17,6 +17,12 @@ Bytes freshNodeFile(unsigned char word101, unsigned char word103, unsigned char 
 /// zeros.
 Bytes withWords(Bytes old, unsigned char word101, unsigned char word103, unsigned char word121);
 
+/// Makes `path` a file that holds `bytes`.
+void writeFileBytes(const std::filesystem::path& path, const Bytes& bytes);
+
+/// What the file `path` holds: nothing when there is none.
+Bytes readFileBytes(const std::filesystem::path& path);
+
 // The tool's screens, each line followed by `lineEnd`.
 class Screens {
  public:

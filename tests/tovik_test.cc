@@ -247,14 +247,15 @@ void fillDisk() {
 }
 
 struct Fault {
-  std::string name;        // the case's name, as gtest shows it
-  std::string skipReason;  // not empty: the machine cannot set up this fault
+  std::string name;    // the case's name, as gtest shows it
+  bool ownFileSystem;  // made on a tmpfs in a mount namespace of its own, which needs root
   std::function<void(const fs::path& dir)> prepare;  // before the run, in the test
   std::function<void()> inChild;
   std::string screen;
 };
 
-// Why this machine cannot give a run a file system of its own, or "" when it can.
+// Why this machine cannot give a run a file system of its own, or "" when it can; asked once,
+// by the first case that needs one.
 const std::string& namespaceProblem() {
   static const std::string problem = mountNamespaceProblem();
   return problem;
@@ -262,20 +263,20 @@ const std::string& namespaceProblem() {
 
 std::vector<Fault> realFaults() {
   return {
-      {"DirectoryNamedNodeDat", "",
+      {"DirectoryNamedNodeDat", false,
        [](const fs::path& dir) { fs::create_directory(dir / "node.dat"); }, nullptr,
        kScreens.reported("Path/File access error in module TOVIK    at address 0001:0000")},
-      {"RemovedWorkingDirectory", "", nullptr,
+      {"RemovedWorkingDirectory", false, nullptr,
        [] {
          const fs::path here = fs::current_path();
          fs::create_directory(here / "gone");
          if (chdir("gone") != 0 || rmdir((here / "gone").c_str()) != 0) _exit(126);
        },
        kScreens.reported("Path not found in module TOVIK    at address 0001:0000")},
-      {"FifoWithoutAReader", "",
+      {"FifoWithoutAReader", false,
        [](const fs::path& dir) { mkfifo((dir / "node.dat").c_str(), 0644); }, nullptr,
        kScreens.reported("Device unavailable in module TOVIK    at address 0001:0000")},
-      {"ReadOnlyFileSystem", namespaceProblem(), nullptr,
+      {"ReadOnlyFileSystem", true, nullptr,
        onTinyFileSystem("size=64k",
                         [] {
                           close(open("node.dat", O_WRONLY | O_CREAT, 0644));
@@ -283,9 +284,9 @@ std::vector<Fault> realFaults() {
                             _exit(126);
                         }),
        kScreens.reported("Permission denied in module TOVIK    at address 0001:0000")},
-      {"NoInodeLeft", namespaceProblem(), nullptr, onTinyFileSystem("size=64k,nr_inodes=1", [] {}),
+      {"NoInodeLeft", true, nullptr, onTinyFileSystem("size=64k,nr_inodes=1", [] {}),
        kScreens.reported("Too many files in module TOVIK    at address 0001:0000")},
-      {"FullFileSystem", namespaceProblem(), nullptr,
+      {"FullFileSystem", true, nullptr,
        onTinyFileSystem("size=4k",
                         [] {
                           close(open("node.dat", O_WRONLY | O_CREAT, 0644));
@@ -301,7 +302,7 @@ class RealFaultTest : public ToolTest, public ::testing::WithParamInterface<Faul
 
 TEST_P(RealFaultTest, EndsWithTheReportAndStatusOne) {
   const Fault& fault = GetParam();
-  if (!fault.skipReason.empty()) GTEST_SKIP() << fault.skipReason;
+  if (fault.ownFileSystem && !namespaceProblem().empty()) GTEST_SKIP() << namespaceProblem();
   if (fault.prepare) fault.prepare(dir_);
   const Outcome outcome = run({"/HS"}, fault.inChild);
   EXPECT_FALSE(outcome.timedOut);

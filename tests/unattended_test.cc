@@ -41,16 +41,6 @@ void becomeBoard() {
   }
 }
 
-void writeFile(const fs::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-}
-
-Bytes readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 // The three words of a node file, as "a b c", or "short" when it has none.
 std::string wordsOf(const Bytes& bytes) {
   if (bytes.size() < 123) return "short";
@@ -99,7 +89,7 @@ TEST_F(UnattendedTest, RootNeverFollowsALinkOrWritesAFileOfTwoNamesWhereOthersMa
   if (!runsAsRoot()) GTEST_SKIP() << "needs root, to be root in the board's directory";
   const fs::path secret = makeDirectory("secret", 0, 0, 0700);
   const Bytes secretBytes(10, 'S');
-  writeFile(secret / "file", secretBytes);
+  writeFileBytes(secret / "file", secretBytes);
   chmod((secret / "file").c_str(), 0600);
   const fs::path board = makeDirectory("board", kBoard, kBoardGroup, 0755);
   const fs::path shared = makeDirectory("shared", 0, kBoardGroup, 0775);  // root's, group-writable
@@ -135,7 +125,7 @@ TEST_F(UnattendedTest, RootNeverFollowsALinkOrWritesAFileOfTwoNamesWhereOthersMa
     const Outcome outcome = runIn(c.nodeDir, "/HS");
     EXPECT_EQ(outcome.out, kRefused) << c.name;
     EXPECT_EQ(outcome.status, 1) << c.name;
-    EXPECT_EQ(readFile(secret / "file"), secretBytes) << c.name;
+    EXPECT_EQ(readFileBytes(secret / "file"), secretBytes) << c.name;
     EXPECT_FALSE(fs::exists(secret / "new.dat")) << c.name << ": created through the link";
   }
 }
@@ -145,20 +135,20 @@ TEST_F(UnattendedTest, LinksAreFollowedWhereOnlyTheRunningUserMayWrite) {
   fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
   // Root's link in root's own directory.
   const fs::path own = makeDirectory("own", 0, 0, 0755);
-  writeFile(dir_ / "target", Bytes(10, 'T'));
+  writeFileBytes(dir_ / "target", Bytes(10, 'T'));
   fs::create_symlink(dir_ / "target", own / "node.dat");
   Outcome outcome = runIn(own, "/24");
   EXPECT_EQ(outcome.status, 0) << outcome.out;
-  EXPECT_EQ(wordsOf(readFile(dir_ / "target")), "1 1 0");
+  EXPECT_EQ(wordsOf(readFileBytes(dir_ / "target")), "1 1 0");
 
   // The board's link in the board's own directory, run by the board.
   const fs::path board = makeDirectory("board", kBoard, kBoardGroup, 0755);
-  writeFile(board / "target", Bytes(10, 'B'));
+  writeFileBytes(board / "target", Bytes(10, 'B'));
   chown((board / "target").c_str(), kBoard, kBoardGroup);
   fs::create_symlink(board / "target", board / "node.dat");
   outcome = runIn(board, "/HS", becomeBoard);
   EXPECT_EQ(outcome.status, 0) << outcome.out;
-  EXPECT_EQ(wordsOf(readFile(board / "target")), "1 1 1");
+  EXPECT_EQ(wordsOf(readFileBytes(board / "target")), "1 1 1");
 }
 
 TEST_F(UnattendedTest, OnlyARegularFileIsWritten) {
@@ -194,7 +184,7 @@ TEST_F(UnattendedTest, RootsNewNodeFileInTheBoardsDirectoryIsTheBoards) {
   EXPECT_EQ(made.st_uid, kBoard);
   EXPECT_EQ(made.st_gid, kBoardGroup);
   EXPECT_EQ(made.st_mode & 07777, 0644u);
-  EXPECT_EQ(readFile(board / "node.dat"), freshNodeFile(1, 1, 0));
+  EXPECT_EQ(readFileBytes(board / "node.dat"), freshNodeFile(1, 1, 0));
 }
 
 TEST_F(UnattendedTest, AFileSystemWithoutOwnersStillGetsTheWords) {
@@ -208,7 +198,7 @@ TEST_F(UnattendedTest, AFileSystemWithoutOwnersStillGetsTheWords) {
   const Outcome outcome = runIn(node, "/HS");
   EXPECT_EQ(outcome.out, kScreens.confirmed("High Speed only"));
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(readFile(dir_ / "backing" / "node1" / "node.dat"), freshNodeFile(1, 1, 1));
+  EXPECT_EQ(readFileBytes(dir_ / "backing" / "node1" / "node.dat"), freshNodeFile(1, 1, 1));
 }
 
 TEST_F(UnattendedTest, RunsThatOverlapNeverMixFloors) {

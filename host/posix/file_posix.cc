@@ -103,14 +103,16 @@ class PosixFile final : public File {
     ::sigprocmask(SIG_BLOCK, &ending, &savedSignals_);
     holding_ = true;
 
-    const double deadline = secondsNow() + kLockWaitSeconds;
+    double deadline = 0;  // the clock is read only once another holds a lock
     for (;;) {
       // The run's own byte, then the words, whose lock another program may hold.
       int error = lockBytes(fd_, kRunLockOffset, 1);
       if (error == 0) error = lockBytes(fd_, kWordsOffset, kWordsLength);
       if (error == 0) return kFileOk;
       if (error != EACCES && error != EAGAIN) return kFileOk;  // no locks here: go on unlocked
-      if (secondsNow() >= deadline) return kPermissionDenied;
+      const double now = secondsNow();
+      if (deadline == 0) deadline = now + kLockWaitSeconds;
+      if (now >= deadline) return kPermissionDenied;
       const timespec pause = {0, 20L * 1000 * 1000};
       ::nanosleep(&pause, nullptr);
     }

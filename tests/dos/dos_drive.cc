@@ -115,10 +115,7 @@ void DosDriveTest::SetUp() {
 
 void DosDriveTest::makeNode(const std::string& name, const std::optional<Bytes>& nodeFile) const {
   fs::create_directories(drive() / name);
-  if (!nodeFile) return;
-  std::ofstream(drive() / name / "NODE.DAT", std::ios::binary)
-      .write(reinterpret_cast<const char*>(nodeFile->data()),
-             static_cast<std::streamsize>(nodeFile->size()));
+  if (nodeFile) writeFileBytes(drive() / name / "NODE.DAT", *nodeFile);
 }
 
 std::optional<std::string> DosDriveTest::read(const std::string& name) const {

@@ -2,7 +2,6 @@
 // out as the test's drive, and the texts they expect.
 #pragma once
 
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,10 +28,7 @@ inline std::string shown(const std::vector<Row>& rows) {
 inline const Bytes kOld(200, 0x55);
 
 /// Puts kOld as NODE.DAT in `dir`.
-inline void writeOld(const std::filesystem::path& dir) {
-  std::ofstream(dir / "NODE.DAT", std::ios::binary)
-      .write(reinterpret_cast<const char*>(kOld.data()), static_cast<std::streamsize>(kOld.size()));
-}
+inline void writeOld(const std::filesystem::path& dir) { writeFileBytes(dir / "NODE.DAT", kOld); }
 
 class QemuDosTest : public DosDriveTest {
  protected:

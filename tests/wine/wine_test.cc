@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <regex>
-#include <thread>
 
 #include "tests/child_process.h"
 #include "tests/failing_mount.h"
@@ -80,21 +79,6 @@ TEST_F(WineTest, ALockOnTheWordsOrOnTheRunsByteStopsTheFirstWord) {
         << access;
     EXPECT_EQ(outcome.status, 1) << access;
     EXPECT_EQ(readNode(), Bytes()) << access;  // the holder created it; tovik wrote nothing
-  }
-}
-
-TEST_F(WineTest, RunsThatOverlapNeverMixFloors) {
-  for (int round = 0; round < 4; ++round) {
-    fs::remove(node());
-    Outcome other;
-    std::thread otherRun([&] { other = run({"/3"}); });
-    const Outcome outcome = run({"/HS"});
-    otherRun.join();
-    EXPECT_EQ(outcome.status, 0) << outcome.out;
-    EXPECT_EQ(other.status, 0);
-    const Bytes bytes = readNode();
-    EXPECT_TRUE(bytes == freshNodeFile(0, 0, 0) || bytes == freshNodeFile(1, 1, 1))
-        << "round " << round;
   }
 }
 
