@@ -1,8 +1,15 @@
 #include "tests/tool_run.h"
 
+#include <filesystem>
 #include <sstream>
 
 std::string toolPath() { return TOVIK_PATH; }
+
+std::string toolCopyIn(const std::string& dir) {
+  const std::filesystem::path copy = std::filesystem::path(dir) / "tovik";
+  std::filesystem::copy_file(toolPath(), copy, std::filesystem::copy_options::overwrite_existing);
+  return copy.string();
+}
 
 std::vector<std::string> toolCommand(const std::string& program) {
   std::vector<std::string> words;

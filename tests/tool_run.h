@@ -18,6 +18,10 @@ Launch toolLaunch(std::vector<std::string> args, const std::string& dir,
 /// The built tool's path.
 std::string toolPath();
 
+/// A copy of the built tool in `dir`, for a user who cannot reach the build tree (a clone in
+/// root's 0700 home): its path, for toolLaunch's `program`.
+std::string toolCopyIn(const std::string& dir);
+
 // A node directory of the test's own, and runs of the tool in it.
 class ToolTest : public NodeDirectoryTest {
  protected:

@@ -52,6 +52,46 @@ TEST_F(ToolTest, RedirectedOutputIsThePlainScreen) {
   }
 }
 
+// A DOS program under DOSBox makes NODE.DAT: that file is the node file, whatever its case, and
+// where two names in different cases stand side by side no word goes into either.
+TEST_F(ToolTest, TheNodeFileIsTheOneNameOfItInAnyCase) {
+  const Bytes old(130, 0x55);
+  const std::string refused =
+      kScreens.reported("Path/File access error in module TOVIK    at address 0001:0000");
+  const struct {
+    std::vector<std::string> before;  // each holding `old`
+    std::string screen;
+    std::vector<std::pair<std::string, Bytes>> after;  // every name in the directory
+  } cases[] = {
+      {{"NODE.DAT"},
+       kScreens.confirmed("High Speed only"),
+       {{"NODE.DAT", withWords(old, 1, 1, 1)}}},
+      {{"Node.Dat"},
+       kScreens.confirmed("High Speed only"),
+       {{"Node.Dat", withWords(old, 1, 1, 1)}}},
+      {{"NODE.DA", "NODE.DATA"},
+       kScreens.confirmed("High Speed only"),
+       {{"NODE.DA", old}, {"NODE.DATA", old}, {"node.dat", freshNodeFile(1, 1, 1)}}},
+      {{"node.dat", "NODE.DAT"}, refused, {{"NODE.DAT", old}, {"node.dat", old}}},
+      {{"NODE.DAT", "nODE.DAT"}, refused, {{"NODE.DAT", old}, {"nODE.DAT", old}}},
+  };
+  for (const auto& c : cases) {
+    const std::string name = ::testing::PrintToString(c.before);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    for (const std::string& file : c.before) writeFileBytes(dir_ / file, old);
+    const Outcome outcome = run({"/HS"});
+    EXPECT_EQ(outcome.out, c.screen) << name;
+    EXPECT_EQ(outcome.status, c.screen == refused ? 1 : 0) << name;
+    std::vector<std::pair<std::string, Bytes>> after;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      after.emplace_back(entry.path().filename().string(), readFileBytes(entry.path()));
+    }
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, c.after) << name;
+  }
+}
+
 TEST_F(ToolTest, ATerminalShowsTheColoursAndGetsItsColourBack) {
   const struct {
     std::vector<std::string> args;
@@ -390,8 +430,7 @@ TEST_F(ToolTest, AReadOnlyNodeFileIsRefusedAndKept) {
   if (runsAsRoot()) {
     // Root may write any file: run as nobody, from a copy that nobody can reach.
     fs::permissions(dir_, fs::perms::all);
-    fs::copy_file(toolPath(), dir_ / "tovik");
-    program = (dir_ / "tovik").string();
+    program = toolCopyIn(dir_.string());
     asUser = [] {
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
     };

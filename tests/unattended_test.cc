@@ -119,14 +119,21 @@ TEST_F(UnattendedTest, RootNeverFollowsALinkOrWritesAFileOfTwoNamesWhereOthersMa
          lchown(node.c_str(), kBoard, kBoardGroup);
        }},
   };
-  for (const auto& c : cases) {
-    for (const char* extra : {"node.dat", "hop", "via"}) fs::remove(c.nodeDir / extra);
-    c.make(c.nodeDir / "node.dat");
-    const Outcome outcome = runIn(c.nodeDir, "/HS");
-    EXPECT_EQ(outcome.out, kRefused) << c.name;
-    EXPECT_EQ(outcome.status, 1) << c.name;
-    EXPECT_EQ(readFileBytes(secret / "file"), secretBytes) << c.name;
-    EXPECT_FALSE(fs::exists(secret / "new.dat")) << c.name << ": created through the link";
+  // The name a DOS program gives the node file is held to the same rules.
+  for (const char* nodeName : {"node.dat", "NODE.DAT"}) {
+    for (const auto& c : cases) {
+      const std::string name = std::string(c.name) + " named " + nodeName;
+      for (const char* extra : {"node.dat", "NODE.DAT", "hop", "via"})
+        fs::remove(c.nodeDir / extra);
+      c.make(c.nodeDir / nodeName);
+      const Outcome outcome = runIn(c.nodeDir, "/HS");
+      EXPECT_EQ(outcome.out, kRefused) << name;
+      EXPECT_EQ(outcome.status, 1) << name;
+      EXPECT_EQ(readFileBytes(secret / "file"), secretBytes) << name;
+      EXPECT_FALSE(fs::exists(secret / "new.dat")) << name << ": created through the link";
+      EXPECT_FALSE(fs::exists(c.nodeDir / "node.dat") && fs::exists(c.nodeDir / "NODE.DAT"))
+          << name << ": a second node file made";
+    }
   }
 }
 
@@ -146,9 +153,24 @@ TEST_F(UnattendedTest, LinksAreFollowedWhereOnlyTheRunningUserMayWrite) {
   writeFileBytes(board / "target", Bytes(10, 'B'));
   chown((board / "target").c_str(), kBoard, kBoardGroup);
   fs::create_symlink(board / "target", board / "node.dat");
-  outcome = runIn(board, "/HS", becomeBoard);
+  outcome = runPiped(toolLaunch({"/HS"}, board.string(), becomeBoard, toolCopyIn(dir_.string())));
   EXPECT_EQ(outcome.status, 0) << outcome.out;
   EXPECT_EQ(wordsOf(readFileBytes(board / "target")), "1 1 1");
+}
+
+TEST_F(UnattendedTest, ADirectoryThatCannotBeListedIsSearchedForTheExactName) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs root, to run as the board's user";
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const std::string program = toolCopyIn(dir_.string());
+  const fs::path board = makeDirectory("board", kBoard, kBoardGroup, 0755);
+  writeFileBytes(board / "node.dat", Bytes(10, 'B'));
+  chown((board / "node.dat").c_str(), kBoard, kBoardGroup);
+  chmod(board.c_str(), 0300);  // written and entered, never read
+  const Outcome outcome = runPiped(toolLaunch({"/24"}, board.string(), becomeBoard, program));
+  EXPECT_EQ(outcome.out, kScreens.confirmed("2400 baud minimum"));
+  EXPECT_EQ(outcome.status, 0);
+  chmod(board.c_str(), 0755);
+  EXPECT_EQ(wordsOf(readFileBytes(board / "node.dat")), "1 1 0");
 }
 
 TEST_F(UnattendedTest, OnlyARegularFileIsWritten) {
