@@ -1,9 +1,10 @@
 // A file system for the tests that fails where a dying disk does: every call passes through to
 // a backing directory, but the write-back of a file's data (fsync, fdatasync) fails with the
 // error named on the command line, as a disk that takes a write into the cache and then
-// refuses it. "none" makes a working file system. No file's owner can be changed.
+// refuses it. "ENOLCK" makes one that refuses every lock, as NFS without its lock daemon does;
+// "none" a working one. No file's owner can be changed.
 //
-// Usage: failing_fs BACKING MOUNTPOINT EIO|ENOSPC|none
+// Usage: failing_fs BACKING MOUNTPOINT EIO|ENOSPC|ENOLCK|none
 // It stays in the foreground until the mount point is unmounted.
 #define FUSE_USE_VERSION 31
 #include <dirent.h>
@@ -88,6 +89,8 @@ int removeDirectory(const char* path) { return result(::rmdir(backing(path).c_st
 int changeMode(const char* path, mode_t mode, fuse_file_info*) {
   return result(::chmod(backing(path).c_str(), mode));
 }
+int refuseLock(const char*, fuse_file_info*, int, struct flock*) { return -ENOLCK; }
+
 // Files keep the owner they were made with, as on a FAT file system mounted for one user.
 int changeOwner(const char*, uid_t, gid_t, fuse_file_info*) { return -EPERM; }
 int changeTimes(const char* path, const timespec times[2], fuse_file_info*) {
@@ -98,7 +101,7 @@ int changeTimes(const char* path, const timespec times[2], fuse_file_info*) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: failing_fs BACKING MOUNTPOINT EIO|ENOSPC|none\n");
+    std::fprintf(stderr, "usage: failing_fs BACKING MOUNTPOINT EIO|ENOSPC|ENOLCK|none\n");
     return 2;
   }
   gBacking = argv[1];
@@ -122,6 +125,7 @@ int main(int argc, char** argv) {
   operations.chmod = changeMode;
   operations.chown = changeOwner;
   operations.utimens = changeTimes;
+  if (error == "ENOLCK") operations.lock = refuseLock;  // else the kernel keeps the locks
 
   // In the foreground, one thread; the kernel asks no permission questions of its own.
   char name[] = "failing_fs", foreground[] = "-f", single[] = "-s";

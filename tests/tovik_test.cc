@@ -230,15 +230,34 @@ TEST_F(KeyWaitTest, ControlCIsAKeyAndArrowKeysLeaveNothingBehind) {
 }
 
 TEST_F(KeyWaitTest, RestoresTheTerminalWhenASignalEndsTheWait) {
-  for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
-    TerminalRun terminal(launch({"/24"}));
-    ASSERT_TRUE(terminal.waitFor(kPrompt, 10));
-    usleep(100 * 1000);
-    terminal.send(signal);
-    ASSERT_TRUE(terminal.endsWithin(5)) << strsignal(signal);
-    EXPECT_EQ(terminal.outcome().signal, signal);
-    EXPECT_EQ(terminal.localModes() & kCookedModes, kCookedModes) << strsignal(signal);
-    EXPECT_THAT(terminal.outcome().out, HasSubstr("\033[39m")) << strsignal(signal);
+  // The open fails, or the first word does, after the lock held the signals back: they are let
+  // go before the wait.
+  const struct {
+    const char* name;
+    std::function<void()> inChild;
+  } failures[] = {
+      {"a failed open", nullptr},
+      {"a failed word",
+       [] {
+         signal(SIGXFSZ, SIG_IGN);
+         const rlimit limit = {102, 102};  // the first word stores one byte of two
+         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+       }},
+  };
+  for (const auto& failure : failures) {
+    fs::remove(node());
+    if (!failure.inChild) fs::create_directory(node());
+    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+      const std::string name = std::string(failure.name) + ", " + strsignal(signal);
+      TerminalRun terminal(launch({"/24"}, failure.inChild));
+      ASSERT_TRUE(terminal.waitFor(kPrompt, 10)) << name;
+      usleep(100 * 1000);
+      terminal.send(signal);
+      ASSERT_TRUE(terminal.endsWithin(5)) << name;
+      EXPECT_EQ(terminal.outcome().signal, signal) << name;
+      EXPECT_EQ(terminal.localModes() & kCookedModes, kCookedModes) << name;
+      EXPECT_THAT(terminal.outcome().out, HasSubstr("\033[39m")) << name;
+    }
   }
 }
 
@@ -368,6 +387,15 @@ TEST_F(ToolTest, AWriteBackThatFailsIsReportedInPlaceOfTheConfirmation) {
            kScreens.reportedAfterOpen("Disk full in module TOVIK    at address 0001:0079"), 1},
           {"none", kScreens.confirmed("High Speed only"), 0},
       },
+      [](const std::string& nodeDir) { return runPiped(toolLaunch({"/HS"}, nodeDir)); });
+  if (!problem.empty()) GTEST_SKIP() << problem;
+}
+
+// As NFS without its lock daemon: the run cannot keep others away, and sets the floor all the
+// same.
+TEST_F(ToolTest, AFileSystemThatRefusesLocksStillGetsTheWords) {
+  const std::string problem = checkWriteBackRuns(
+      dir_, {{"ENOLCK", kScreens.confirmed("High Speed only"), 0}},
       [](const std::string& nodeDir) { return runPiped(toolLaunch({"/HS"}, nodeDir)); });
   if (!problem.empty()) GTEST_SKIP() << problem;
 }

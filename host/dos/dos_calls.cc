@@ -17,8 +17,19 @@ DosAnswer dosFileService(unsigned ax, unsigned bx, unsigned cx, unsigned dx) {
   bool carry;
   asm volatile("int $0x21"
                : "+a"(ax), "+d"(dx), "=@ccc"(carry)
-               : "b"(bx), "c"(cx), "S"(0u), "D"(1u)
+               : "b"(bx), "c"(cx)
                : "memory", "cc");
+  return {carry, ax & 0xFFFF};
+}
+
+DosAnswer dosLock(unsigned handle, std::uint32_t offset, std::uint32_t length, bool unlock) {
+  unsigned ax = unlock ? 0x5C01 : 0x5C00;
+  bool carry;
+  asm volatile("int $0x21"
+               : "+a"(ax), "=@ccc"(carry)
+               : "b"(handle), "c"(offset >> 16), "d"(offset & 0xFFFF), "S"(length >> 16),
+                 "D"(length & 0xFFFF)
+               : "cc");
   return {carry, ax & 0xFFFF};
 }
 

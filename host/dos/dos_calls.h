@@ -14,8 +14,8 @@ constexpr unsigned kDos30 = 0x300;  // write-only opens with sharing modes, crea
 constexpr unsigned kDos33 = 0x31E;  // the commit, 68h
 
 /// Runs the handle service `ax` of 21h (AH the function, AL its mode) with BX, CX and DX as
-/// given (DX a number, or the offset of a name or buffer in the program's segment), and SI:DI
-/// one, the length of a lock (5Ch). The value is AX; on failure AX is DOS's error code.
+/// given (DX a number, or the offset of a name or buffer in the program's segment). The value
+/// is AX; on failure AX is DOS's error code.
 DosAnswer dosFileService(unsigned ax, unsigned bx, unsigned cx, unsigned dx);
 
 /// The offset of `bytes` in the program's segment, as DX takes it.
@@ -50,11 +50,9 @@ inline DosAnswer dosDuplicate(unsigned handle) { return dosFileService(0x4500, h
 /// DOS 3.3 and later).
 inline DosAnswer dosCommit(unsigned handle) { return dosFileService(0x6800, handle, 0, 0); }
 
-/// Locks one byte at `offset` of the file of `handle` for this program alone (21h/5Ch, AL 0),
-/// or with `unlock` lets it go (AL 1). Without SHARE, DOS knows no locks and fails.
-inline DosAnswer dosLockByte(unsigned handle, std::uint32_t offset, bool unlock) {
-  return dosFileService(unlock ? 0x5C01 : 0x5C00, handle, offset >> 16, offset & 0xFFFF);
-}
+/// Locks `length` bytes from `offset` of the file of `handle` for this program alone (21h/5Ch,
+/// AL 0), or with `unlock` lets them go (AL 1). Without SHARE, DOS knows no locks and fails.
+DosAnswer dosLock(unsigned handle, std::uint32_t offset, std::uint32_t length, bool unlock);
 
 // In a handle's device information: the handle is a device, not a file.
 constexpr unsigned kIsDevice = 0x80;

@@ -54,13 +54,25 @@ class DosFile final : public File {
   }
 
   FileFailure lock() override {
-    // SHARE's locks are mandatory: the run's byte lies far past the words, which stay free for
-    // the board. Without SHARE there are no locks, and the run goes on.
+    // SHARE's locks are mandatory: the run's byte lies far past the words, and the words are
+    // locked only for the moment it takes to learn that nobody else holds them, so that the
+    // board may read them while the run writes. Without SHARE there are no locks, and the run
+    // goes on.
     const unsigned start = biosTicks();
     for (;;) {
-      const DosAnswer answer = dosLockByte(handle_, kRunLockOffset, false);
-      locked_ = !answer.failed;
-      if (!answer.failed || answer.value != kDosLockViolation) return kFileOk;
+      DosAnswer answer = {false, 0};
+      if (!locked_) {
+        answer = dosLock(handle_, kRunLockOffset, 1, false);
+        locked_ = !answer.failed;
+      }
+      if (locked_) {
+        answer = dosLock(handle_, kWordsOffset, kWordsLength, false);
+        if (!answer.failed) {
+          dosLock(handle_, kWordsOffset, kWordsLength, true);
+          return kFileOk;
+        }
+      }
+      if (answer.value != kDosLockViolation) return kFileOk;
       if (((biosTicks() - start) & 0xFFFF) >= kLockWaitSeconds * kTicksASecond) {
         return kPermissionDenied;
       }
@@ -68,7 +80,7 @@ class DosFile final : public File {
   }
 
   void unlock() override {
-    if (locked_) dosLockByte(handle_, kRunLockOffset, true);
+    if (locked_) dosLock(handle_, kRunLockOffset, 1, true);
     locked_ = false;
   }
 

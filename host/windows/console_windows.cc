@@ -11,17 +11,24 @@
 
 namespace {
 
-// What closing the console window during the key wait must put back.
+// The standard handles, and the attributes that the run found and puts back.
 HANDLE gOutput = nullptr;
 HANDLE gInput = nullptr;
 WORD gAttributes = 0;
-DWORD gInputMode = 0;
-bool gRestoreInput = false;
 
-BOOL WINAPI restoreOnClose(DWORD) {
-  SetConsoleTextAttribute(gOutput, gAttributes);
-  if (gRestoreInput) SetConsoleMode(gInput, gInputMode);
-  return FALSE;  // and let the process end as it would
+// Ctrl-C, Ctrl-Break and the console's closing end the key wait as a key does, so that the run
+// ends as every reported run ends: with its status, and the console as it found it. A closing
+// console is held until the run has ended, which the system waits a few seconds for.
+BOOL WINAPI endTheWait(DWORD event) {
+  INPUT_RECORD key = {};
+  key.EventType = KEY_EVENT;
+  key.Event.KeyEvent.bKeyDown = TRUE;
+  key.Event.KeyEvent.wRepeatCount = 1;
+  DWORD written = 0;
+  WriteConsoleInputA(gInput, &key, 1, &written);
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  Sleep(INFINITE);
+  return TRUE;
 }
 
 std::size_t sendToStandardOutput(const char* bytes, std::size_t count, int& error) {
@@ -67,16 +74,16 @@ class WindowsConsole final : public Console {
   void waitForKey(std::string_view prompt) override {
     out_.flush();
     gInput = GetStdHandle(STD_INPUT_HANDLE);
-    if (!GetConsoleMode(gInput, &gInputMode)) {
+    DWORD inputMode;
+    if (!GetConsoleMode(gInput, &inputMode)) {
       write(prompt);
       out_.flush();
       return;
     }
-    gRestoreInput = true;
-    SetConsoleCtrlHandler(restoreOnClose, TRUE);
+    SetConsoleCtrlHandler(endTheWait, TRUE);
     // Raw keys: no line editing, no echo, and Ctrl-C is a key like any other.
-    SetConsoleMode(gInput, gInputMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                                                            ENABLE_PROCESSED_INPUT));
+    SetConsoleMode(gInput, inputMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                                           ENABLE_PROCESSED_INPUT));
     // Only now the prompt: a key typed once it shows is never echoed.
     write(prompt);
     out_.flush();
@@ -88,9 +95,8 @@ class WindowsConsole final : public Console {
       if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
     }
     FlushConsoleInputBuffer(gInput);
-    SetConsoleMode(gInput, gInputMode);
-    gRestoreInput = false;
-    SetConsoleCtrlHandler(restoreOnClose, FALSE);
+    SetConsoleMode(gInput, inputMode);
+    SetConsoleCtrlHandler(endTheWait, FALSE);
   }
 
   bool finish() override {

@@ -103,6 +103,27 @@ TEST_F(DosBoxTest, TheManualsBatchFileLogsOnlyAFailure) {
               ::testing::StartsWith("NODE1: no speed floor set"));
 }
 
+// The Raspberry Pi's board: DOSBox on a Linux directory, where DOS programs make NODE.DAT and
+// tovik for Linux sets the floor between two of DOSBox's sessions. DOS then reads the new words
+// from the one NODE.DAT that it lists.
+TEST_F(DosBoxTest, TheLinuxToolSetsTheFloorInTheNodeFileThatDosMade) {
+  const Bytes old(150, 0x55);
+  writeFileBytes(drive() / "OLD.BIN", old);
+  ASSERT_TRUE(runBatch({"MD NODE1", "COPY OLD.BIN NODE1\\NODE.DAT >NUL"}));
+  const fs::path node = drive() / "NODE1";
+  ASSERT_TRUE(fs::exists(node / "NODE.DAT")) << "DOSBox named the file otherwise";
+
+  const Outcome outcome = runPiped(Launch{LINUX_TOVIK_PATH, {"/HS"}, node.string(), nullptr});
+  EXPECT_EQ(outcome.status, 0) << outcome.out;
+  EXPECT_FALSE(fs::exists(node / "node.dat")) << "a second node file beside DOS's";
+
+  ASSERT_TRUE(runBatch({"DIR NODE1 >LIST.TXT", "COPY NODE1\\NODE.DAT READ.BIN >NUL"}));
+  EXPECT_EQ(readBytes("READ.BIN"), withWords(old, 1, 1, 1)) << "DOS reads other words";
+  const std::string listing = read("LIST.TXT").value_or("");
+  EXPECT_EQ(listing.find("NODE~"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("NODE     DAT"), std::string::npos) << listing;
+}
+
 TEST_F(DosBoxTest, AFailedOpenIsReportedWithErrorLevelOne) {
   fs::create_directories(drive() / "DIR" / "node.dat");
   const Bytes old(200, 0x55);

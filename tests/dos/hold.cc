@@ -18,17 +18,6 @@ namespace {
 
 void print(const char* text, unsigned count) { dosWrite(1, text, count); }
 
-bool lock(unsigned handle, unsigned offset, unsigned length) {
-  bool carry;
-  unsigned ax = 0x5C00;
-  asm volatile("int $0x21"
-               : "+a"(ax), "=@ccc"(carry)
-               : "b"(handle), "c"(offset >> 16), "d"(offset & 0xFFFF), "S"(length >> 16),
-                 "D"(length & 0xFFFF)
-               : "cc");
-  return !carry;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,8 +25,8 @@ int main(int argc, char** argv) {
   const unsigned mode = numberOf(words.next(), 16);
   const std::string_view offset = words.next(), length = words.next();
   const DosAnswer opened = dosOpen("NODE.DAT", mode);
-  if (opened.failed ||
-      (!length.empty() && !lock(opened.value, numberOf(offset), numberOf(length)))) {
+  if (opened.failed || (!length.empty() &&
+                        dosLock(opened.value, numberOf(offset), numberOf(length), false).failed)) {
     print("REFUSED\r\n", 9);
     return 1;
   }

@@ -25,6 +25,11 @@ constexpr Holder kHolders[] = {
     {"NOALL", "10", true, "0001:0000"},          // reading, denying all
     {"COMPAT", "00", true, "0001:0000"},         // compatibility mode
     {"LOCKED", "40 100 30", true, "0001:0065"},  // bytes 100 to 129 locked
+    // A lock on any byte of the words, even one past the first word or between them: still
+    // refused before the first word, so that the file never holds half a floor.
+    {"LOCK103", "40 103 2", true, "0001:0065"},
+    {"LOCK110", "40 110 1", true, "0001:0065"},
+    {"LOCK121", "40 121 2", true, "0001:0065"},
     // Another run's lock, far past the words: waited for a few seconds, then reported.
     {"RUNLOCK", "40 1073741824 1", true, "0001:0065"},
 };
@@ -46,7 +51,8 @@ TEST_P(ShareTest, OnlyAHolderThatSharesNoWritingOrLocksTheWordsRefusesTheRun) {
     const std::vector<std::string> lines = runIn(holder.dir, " /24", ">OUT.TXT");
     batch.insert(batch.end(), lines.begin(), lines.end());
   }
-  const BootResult result = boot(batch, Boot{.share = share});
+  // A handle for each resident holder, and those of the runs.
+  const BootResult result = boot(batch, Boot{.config = {"FILES=30"}, .share = share});
   ASSERT_TRUE(result.poweredOff) << "a run did not end by itself:\n" << shown(result.lastScreen);
 
   const Bytes set = withWords(kOld, 1, 1, 0);
@@ -76,8 +82,13 @@ INSTANTIATE_TEST_SUITE_P(Share, ShareTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Loaded" : "NotLoaded"; });
 
 // Ctrl-Break while a run waits for another run's lock, its node file open and its words next:
-// the run goes on waiting, ends with its report, and DOS never sees the break.
-TEST_F(QemuDosTest, CtrlBreakWhileARunWaitsForItsLockNeverStopsIt) {
+// the run goes on waiting and ends with its report. With BREAK OFF, DOS never sees the break;
+// with BREAK ON it looks for one at every call the run makes, shows "^C" and asks the run's own
+// handler, which goes on.
+class BreakTest : public QemuDosTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BreakTest, CtrlBreakWhileARunWaitsForItsLockNeverStopsIt) {
+  const bool breakOn = GetParam();
   makeNode("WAIT", kOld);
   std::vector<std::string> batch = {"CD \\WAIT", "\\HOLD.COM 40 1073741824 1 >HOLD.TXT", "CD \\",
                                     "\\VIDEO.COM FILL 07"};
@@ -85,21 +96,25 @@ TEST_F(QemuDosTest, CtrlBreakWhileARunWaitsForItsLockNeverStopsIt) {
   batch.insert(batch.end(), lines.begin(), lines.end());
   batch.push_back("\\VIDEO.COM DUMP \\WAIT.BIN");
   std::vector<Row> pressedOn;  // the screen when Ctrl-Break was pressed
-  const BootResult result = boot(batch, Boot{.share = true}, [&](Monitor& monitor) {
+  const Boot setUp{.config = {breakOn ? "BREAK=ON" : "BREAK=OFF"}, .share = true};
+  const BootResult result = boot(batch, setUp, [&](Monitor& monitor) {
     ASSERT_TRUE(monitor.waitForText("Sets the slowest caller speed", 30));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     pressedOn = monitor.screen();
     monitor.press("ctrl-pause");
   });
   const std::vector<Row> reported = screen("WAIT.BIN");
-  ASSERT_TRUE(result.poweredOff) << "the break reached DOS:\n" << shown(result.lastScreen);
+  ASSERT_TRUE(result.poweredOff) << "the break ended the run:\n" << shown(result.lastScreen);
   EXPECT_EQ(read("WAIT/HOLD.TXT"), "HELD\r\n");
   EXPECT_EQ(shown(pressedOn).find("Permission denied"), std::string::npos) << "pressed too late";
-  EXPECT_EQ(shown(reported).find("^C"), std::string::npos) << shown(reported);
+  EXPECT_EQ(shown(reported).find("^C") != std::string::npos, breakOn) << shown(reported);
   EXPECT_NE(shown(reported).find(report("Permission denied", "0001:0065")), std::string::npos)
       << shown(reported);
   EXPECT_EQ(levelOf(read("WAIT/LEVEL.TXT")), "1");
   EXPECT_EQ(readBytes("WAIT/NODE.DAT"), kOld);
 }
+
+INSTANTIATE_TEST_SUITE_P(Break, BreakTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Test helper for Windows: runs a command line on a console it prepares, then tells what the
 // console holds. Usage: on_console ATTRIBUTES KEY PROGRAM [ARGUMENTS]. ATTRIBUTES (two hex
 // digits) are set first, unless "-"; KEY, unless "-", is put in the console's input as a key
-// typed ahead. Afterwards it writes "attributes XX", then "row XX TEXT" for each line the
-// program wrote, XX being the attributes of the line's first cell.
+// typed ahead. Afterwards it writes "attributes XX", "input mode XXXX, before XXXX", then "row
+// XX TEXT" for each line the program wrote, XX being the attributes of the line's first cell.
+// Ctrl-C, which the terminal sends to both programs, never ends this helper.
 #include <windows.h>
 
 #include <cstdio>
@@ -43,12 +44,18 @@ int main() {
   }
   if (key != "-") typeAhead(GetStdHandle(STD_INPUT_HANDLE), key[0]);
 
+  SetConsoleCtrlHandler([](DWORD) -> BOOL { return TRUE; }, TRUE);
   CONSOLE_SCREEN_BUFFER_INFO before, after;
+  DWORD modeBefore = 0, modeAfter = 0;
   if (!GetConsoleScreenBufferInfo(output, &before)) return 122;
+  GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &modeBefore);
   const int status = runCommandAfter(2);
   if (!GetConsoleScreenBufferInfo(output, &after)) return 122;
+  GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &modeAfter);
 
   std::printf("attributes %02X\r\n", after.wAttributes);
+  std::printf("input mode %04lX, before %04lX\r\n", static_cast<unsigned long>(modeAfter),
+              static_cast<unsigned long>(modeBefore));
   const SHORT width = after.dwSize.X;
   for (SHORT row = before.dwCursorPosition.Y; row < after.dwCursorPosition.Y; ++row) {
     std::string text(static_cast<std::size_t>(width), ' ');

@@ -3,10 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "tests/child_process.h"
 #include "tests/failing_mount.h"
@@ -62,6 +65,42 @@ TEST_F(WineTest, ADirectoryNamedNodeDatIsReported) {
   EXPECT_EQ(outcome.out,
             kScreens.reported("Path/File access error in module TOVIK    at address 0001:0000"));
   EXPECT_EQ(outcome.status, 1);
+}
+
+TEST_F(WineTest, ADeviceOrAPipeNamedNodeDatIsRefused) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& node)> make;
+  } cases[] = {
+      {"a link to /dev/null", [](const fs::path& node) { fs::create_symlink("/dev/null", node); }},
+      {"a FIFO with a reader", [](const fs::path& node) { mkfifo(node.c_str(), 0644); }},
+  };
+  for (const auto& c : cases) {
+    fs::remove(node());
+    c.make(node());
+    const int reader = open(node().c_str(), O_RDONLY | O_NONBLOCK);  // the FIFO's, or none
+    const Outcome outcome = run({"/HS"});
+    EXPECT_EQ(outcome.out,
+              kScreens.reported("Path/File access error in module TOVIK    at address 0001:0000"))
+        << c.name;
+    EXPECT_EQ(outcome.status, 1) << c.name;
+    if (reader >= 0) {
+      char byte;
+      EXPECT_LE(read(reader, &byte, 1), 0) << c.name << ": a word reached the reader";
+      close(reader);
+    }
+  }
+}
+
+// Windows finds a file whatever the case of its name, so the NODE.DAT that a DOS program made
+// on a Linux disk is the node file.
+TEST_F(WineTest, TheNodeFileThatADosProgramNamedIsTheOneWritten) {
+  const Bytes old(130, 0x55);
+  writeFileBytes(dir_ / "NODE.DAT", old);
+  const Outcome outcome = run({"/HS"});
+  EXPECT_EQ(outcome.status, 0) << outcome.out;
+  EXPECT_EQ(readFileBytes(dir_ / "NODE.DAT"), withWords(old, 1, 1, 1));
+  EXPECT_FALSE(fs::exists(node())) << "a second node file";
 }
 
 TEST_F(WineTest, ALockOnTheWordsOrOnTheRunsByteStopsTheFirstWord) {
@@ -239,6 +278,31 @@ TEST_F(WineTest, TheConsoleShowsColoursAndWaitsForAKeyTypedAfterThePause) {
   EXPECT_THAT(screen, HasSubstr("\033[97mTovik  - a TriBBS utility"));
   EXPECT_THAT(screen, HasSubstr("\033[96mSets the slowest caller speed"));
   EXPECT_THAT(screen, HasSubstr("Path/File access error in module TOVIK    at address 0001:0000"));
+}
+
+// However the key wait of a failed run ends, the run ends with status 1 and puts the console's
+// input mode back: a key, or Ctrl-C, which the terminal turns into SIGINT and wine into Ctrl-C's
+// event. (Wine sends no Ctrl-Break, nor a console's closing, to a program on a terminal.)
+TEST_F(WineTest, AReportEndsWithStatusOneWhateverEndsItsKeyWait) {
+  fs::create_directory(node());  // the open fails, so the report waits for a key
+  for (const std::string key : {"c", "\x03"}) {
+    const std::string name = ::testing::PrintToString(key);
+    TerminalRun console(Launch{WINE_PATH,
+                               {ON_CONSOLE_EXE, "-", "-", windowsPath(TOVIK_EXE), "/24"},
+                               dir_.string(),
+                               nullptr});
+    ASSERT_TRUE(console.waitFor("Hit any key to return to system", 20)) << name;
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // past the pause
+    console.type(key);
+    ASSERT_TRUE(console.endsWithin(10)) << name << ": the wait went on";
+    EXPECT_EQ(console.outcome().status, 1) << name;
+    // Wine moves the cursor over blanks, which plainText drops.
+    const std::string screen = plainText(console.outcome().out);
+    static const std::regex modes("input ?mode ?([0-9A-F]+), ?before ?([0-9A-F]+)");
+    std::smatch mode;
+    ASSERT_TRUE(std::regex_search(screen, mode, modes)) << name << screen;
+    EXPECT_EQ(mode[1], mode[2]) << name;
+  }
 }
 
 }  // namespace
