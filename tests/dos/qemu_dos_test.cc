@@ -240,6 +240,59 @@ std::vector<std::string> fileCalls(const std::string& noted) {
 // One write-only open with no sharing restriction, a seek to the end for the file's length,
 // three 2-byte writes at their offsets (zeros first into any gap past the end), one commit
 // (from DOS 3.3; before it, the close of a second handle), one close; nothing read.
+// A character device driver named NODE, for CONFIG.SYS: DOS ignores a device name's extension,
+// so NODE.DAT opens it. Every write it is sent puts "NODE WAS WRITTEN" on the screen.
+const std::string kNodeDevice(
+    "\xFF\xFF\xFF\xFF"          // the next driver: none
+    "\x00\x80"                  // a character device
+    "\x16\x00\x21\x00"          // its strategy and interrupt routines
+    "NODE    "                  // its name
+    "\x00\x00\x00\x00"          // 0012: the request's far address
+    "\x2E\x89\x1E\x12\x00"      // 0016 strategy: mov cs:[0012], bx
+    "\x2E\x8C\x06\x14\x00"      //   mov cs:[0014], es
+    "\xCB"                      //   retf
+    "\x50\x53\x56\x1E\x06"      // 0021 interrupt: push ax, bx, si, ds, es
+    "\x2E\xC4\x1E\x12\x00"      //   les bx, cs:[0012]
+    "\x26\x8A\x47\x02"          //   mov al, es:[bx+2]      the command
+    "\x3C\x00\x75\x0C"          //   cmp al, 0; jne 003F    not the initialisation
+    "\x26\xC7\x47\x0E\x7C\x00"  //   mov word es:[bx+14], 007C  the driver ends here
+    "\x26\x8C\x4F\x10"          //   mov es:[bx+16], cs
+    "\xEB\x20"                  //   jmp 005F
+    "\x3C\x08\x74\x04"          // 003F: cmp al, 8; je 0047   a write
+    "\x3C\x09\x75\x18"          //   cmp al, 9; jne 005F      a write with verify
+    "\xFC\x8C\xCE\x8E\xDE"      // 0047: cld; mov si, cs; mov ds, si
+    "\xBE\x6B\x00"              //   mov si, 006B             the text
+    "\xAC\x84\xC0\x74\x0B"      // 004F: lodsb; test al, al; jz 005F
+    "\x53\xB4\x0E\xBB\x07\x00"  //   push bx; mov ah, 0Eh; mov bx, 0007h
+    "\xCD\x10\x5B\xEB\xF0"      //   int 10h; pop bx; jmp 004F
+    "\x26\xC7\x47\x03\x00\x01"  // 005F: mov word es:[bx+3], 0100h   done
+    "\x07\x1F\x5E\x5B\x58\xCB"  //   pop es, ds, si, bx, ax; retf
+    "NODE WAS WRITTEN\0",       // 006B
+    124);
+
+// A name that a driver answers to is a device, not a node file: the run reports before any
+// word and sends the driver nothing, which a plain ECHO to the same name then does.
+TEST_F(QemuDosTest, ACharacterDeviceNamedNodeIsRefusedAndSentNothing) {
+  writeFileBytes(drive() / "NODE.SYS", Bytes(kNodeDevice.begin(), kNodeDevice.end()));
+  fs::create_directories(drive() / "DEV");
+  std::vector<std::string> batch = {"\\VIDEO.COM FILL 07"};
+  const std::vector<std::string> lines = runIn("DEV", " /HS", ">OUT.TXT");
+  batch.insert(batch.end(), lines.begin(), lines.end());
+  for (const char* line :
+       {"\\VIDEO.COM DUMP \\RUN.BIN", "ECHO X>NODE.DAT", "\\VIDEO.COM DUMP \\ECHO.BIN"}) {
+    batch.push_back(line);
+  }
+  const BootResult result = boot(batch, Boot{.config = {"DEVICE=B:\\NODE.SYS"}});
+  ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
+  EXPECT_EQ(read("DEV/OUT.TXT"), kScreens.reported(report("Path/File access error", "0001:0000")));
+  EXPECT_EQ(levelOf(read("DEV/LEVEL.TXT")), "1");
+  EXPECT_EQ(shown(screen("RUN.BIN")).find("NODE WAS WRITTEN"), std::string::npos)
+      << shown(screen("RUN.BIN"));
+  EXPECT_NE(shown(screen("ECHO.BIN")).find("NODE WAS WRITTEN"), std::string::npos)
+      << "the driver was not loaded:\n"
+      << shown(screen("ECHO.BIN"));
+}
+
 TEST_F(QemuDosTest, TheNodeFileIsOpenedWriteOnlyAndGetsThreeWordsAndACommit) {
   const std::vector<std::string> open = {"open, mode 41", "seek h1 to 0 from 2"};
   const std::vector<std::string> words = {"seek h1 to 101 from 0", "write h1, 2 bytes",
