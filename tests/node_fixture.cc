@@ -1,6 +1,9 @@
 #include "tests/node_fixture.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -104,3 +107,28 @@ Bytes readFileBytes(const fs::path& path) {
 void NodeDirectoryTest::writeNode(const Bytes& bytes) const { writeFileBytes(node(), bytes); }
 
 Bytes NodeDirectoryTest::readNode() const { return readFileBytes(node()); }
+
+void expectOnlyARegularFileWritten(const fs::path& node,
+                                   const std::function<std::pair<std::string, int>()>& run,
+                                   const std::string& screen) {
+  const struct {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"a link to /dev/null", [&] { fs::create_symlink("/dev/null", node); }},
+      {"a FIFO with a reader", [&] { mkfifo(node.c_str(), 0644); }},
+  };
+  for (const auto& c : cases) {
+    fs::remove(node);
+    c.make();
+    const int reader = open(node.c_str(), O_RDONLY | O_NONBLOCK);  // the FIFO's, or none
+    const auto [out, status] = run();
+    EXPECT_EQ(out, screen) << c.name;
+    EXPECT_EQ(status, 1) << c.name;
+    if (reader >= 0) {
+      char byte;
+      EXPECT_LE(read(reader, &byte, 1), 0) << c.name << ": a word reached the reader";
+      close(reader);
+    }
+  }
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,13 @@ void writeFileBytes(const std::filesystem::path& path, const Bytes& bytes);
 
 /// What the file `path` holds: nothing when there is none.
 Bytes readFileBytes(const std::filesystem::path& path);
+
+/// Makes `node` each kind of file that is no node file (a link to /dev/null, a FIFO with a
+/// reader), has `run` run the tool with /HS on it, and checks that it ends with `screen` and
+/// status 1 and that the FIFO's reader got nothing. `run` answers the output and the status.
+void expectOnlyARegularFileWritten(const std::filesystem::path& node,
+                                   const std::function<std::pair<std::string, int>()>& run,
+                                   const std::string& screen);
 
 // The tool's screens, each line followed by `lineEnd`.
 class Screens {

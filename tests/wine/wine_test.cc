@@ -68,28 +68,13 @@ TEST_F(WineTest, ADirectoryNamedNodeDatIsReported) {
 }
 
 TEST_F(WineTest, ADeviceOrAPipeNamedNodeDatIsRefused) {
-  const struct {
-    const char* name;
-    std::function<void(const fs::path& node)> make;
-  } cases[] = {
-      {"a link to /dev/null", [](const fs::path& node) { fs::create_symlink("/dev/null", node); }},
-      {"a FIFO with a reader", [](const fs::path& node) { mkfifo(node.c_str(), 0644); }},
-  };
-  for (const auto& c : cases) {
-    fs::remove(node());
-    c.make(node());
-    const int reader = open(node().c_str(), O_RDONLY | O_NONBLOCK);  // the FIFO's, or none
-    const Outcome outcome = run({"/HS"});
-    EXPECT_EQ(outcome.out,
-              kScreens.reported("Path/File access error in module TOVIK    at address 0001:0000"))
-        << c.name;
-    EXPECT_EQ(outcome.status, 1) << c.name;
-    if (reader >= 0) {
-      char byte;
-      EXPECT_LE(read(reader, &byte, 1), 0) << c.name << ": a word reached the reader";
-      close(reader);
-    }
-  }
+  expectOnlyARegularFileWritten(
+      node(),
+      [this] {
+        const Outcome outcome = run({"/HS"});
+        return std::pair(outcome.out, outcome.status);
+      },
+      kScreens.reported("Path/File access error in module TOVIK    at address 0001:0000"));
 }
 
 // Windows finds a file whatever the case of its name, so the NODE.DAT that a DOS program made
