@@ -32,6 +32,9 @@ void typeAhead(HANDLE input, char key) {
   if (!WriteConsoleInputA(input, records, 2, &written) || written != 2) std::exit(123);
 }
 
+// Ctrl-C, which the terminal sends to the helper too, does not end it.
+BOOL WINAPI keepRunning(DWORD) { return TRUE; }
+
 }  // namespace
 
 int main() {
@@ -44,7 +47,7 @@ int main() {
   }
   if (key != "-") typeAhead(GetStdHandle(STD_INPUT_HANDLE), key[0]);
 
-  SetConsoleCtrlHandler([](DWORD) -> BOOL { return TRUE; }, TRUE);
+  SetConsoleCtrlHandler(keepRunning, TRUE);
   CONSOLE_SCREEN_BUFFER_INFO before, after;
   DWORD modeBefore = 0, modeAfter = 0;
   if (!GetConsoleScreenBufferInfo(output, &before)) return 122;
