@@ -22,23 +22,36 @@ if(TOVIK_STATIC)
   target_link_options(tovik PRIVATE -static)
 endif()
 
-# The program and what a sysop reads, with CR LF line ends, laid out as in the tree so that
-# every link between the pages resolves in the unpacked .zip.
+# The program and what a sysop reads, with CR LF line ends: the README, the Windows page, the
+# fatal report's, the manual page as plain text and the licence, as TREE=ZIP pairs. A link to a
+# page that the .zip does not hold is left as its words.
 install(TARGETS tovik RUNTIME DESTINATION .)
-file(GLOB pages RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/docs/*.md)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_program(MANDOC mandoc REQUIRED)
+set(zip_layout README.md=README.md docs/windows.md=docs/windows.md
+    docs/fatal-report.md=docs/fatal-report.md LICENSE=LICENSE.TXT man/tovik.1=TOVIK.TXT
+    docs/images=docs/images)
 set(zip_texts)
-foreach(text README.md LICENSE man/tovik.1 man/tovik.doc ${pages})
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/zip/${text})
+foreach(pair IN LISTS zip_layout)
+  string(REPLACE "=" ";" pair ${pair})
+  list(GET pair 0 text)
+  list(GET pair 1 name)
+  if(text STREQUAL "docs/images")
+    continue()
+  endif()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/zip/${name})
   add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/${text} -DOUT=${out}
-            -P ${PROJECT_SOURCE_DIR}/cmake/dos_text.cmake
-    DEPENDS ${text})
+    COMMAND ${CMAKE_COMMAND} -E env MANDOC=${MANDOC} $<TARGET_FILE:Python3::Interpreter>
+            ${PROJECT_SOURCE_DIR}/packaging/zip_text.py ${PROJECT_SOURCE_DIR} ${text} ${out}
+            ${zip_layout}
+    DEPENDS ${text} packaging/zip_text.py)
   list(APPEND zip_texts ${out})
-  get_filename_component(where ${text} DIRECTORY)
+  get_filename_component(where ${name} DIRECTORY)
   install(FILES ${out} DESTINATION ./${where})
 endforeach()
 add_custom_target(windows_texts ALL DEPENDS ${zip_texts})
-install(DIRECTORY docs/images DESTINATION docs FILES_MATCHING PATTERN "*.png")
+install(FILES docs/images/dos-confirmed.png docs/images/dos-report.png docs/images/dos-switches.png
+        DESTINATION docs/images)  # the README's
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
