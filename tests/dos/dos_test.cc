@@ -56,6 +56,20 @@ std::vector<std::string> runIn(const std::string& name, const std::string& tail,
   return ::runIn(name, tail, redirection);
 }
 
+// The lines of the block that `page` prints, each indented by `indent`: from below the first
+// line that holds `heading` and the `skipped` lines under it, to the next empty line.
+std::vector<std::string> printedBlock(const char* page, const std::string& heading, int skipped,
+                                      std::size_t indent) {
+  std::ifstream text(page);
+  std::string line;
+  while (std::getline(text, line) && line.find(heading) == std::string::npos) {
+  }
+  for (int i = 0; i < skipped; ++i) std::getline(text, line);
+  std::vector<std::string> lines;
+  while (std::getline(text, line) && !line.empty()) lines.push_back(line.substr(indent));
+  return lines;
+}
+
 TEST_F(DosBoxTest, TovikComFitsInSixKibibytes) {
   EXPECT_LE(fs::file_size(drive() / "TOVIK.COM"), 6144u);
 }
@@ -78,16 +92,12 @@ TEST_F(DosBoxTest, RedirectedOutputIsThePlainScreenAndNodeDatGetsItsWords) {
   expectRuns(cases, redirections);
 }
 
-// The event batch file that TOVIK.DOC prints, line for line, for a good node and a failing one.
+// The event batch file that TOVIK.DOC prints, line for line, for a good node and a failing one:
+// no log, and the report in the log.
 TEST_F(DosBoxTest, TheManualsBatchFileLogsOnlyAFailure) {
-  std::vector<std::string> printed;
-  std::ifstream doc(TOVIK_DOC);
-  for (std::string line; std::getline(doc, line) && line != "IN AN EVENT BATCH FILE";) {
-  }
-  std::string line;
-  std::getline(doc, line);  // the empty line under the heading
-  while (std::getline(doc, line) && !line.empty()) printed.push_back(line.substr(2));
+  const std::vector<std::string> printed = printedBlock(TOVIK_DOC, "IN AN EVENT BATCH FILE", 1, 2);
   ASSERT_FALSE(printed.empty()) << "TOVIK.DOC prints no batch file";
+  EXPECT_EQ(printedBlock(README, "event batch file", 2, 4), printed) << "the README prints another";
   std::vector<std::string> batch = {"PATH C:\\"};  // where TOVIK.COM is
   batch.insert(batch.end(), printed.begin(), printed.end());
 
@@ -101,6 +111,9 @@ TEST_F(DosBoxTest, TheManualsBatchFileLogsOnlyAFailure) {
   ASSERT_TRUE(runBatch(batch));
   EXPECT_THAT(read("TRIBBS/TOVIK.LOG").value_or("none"),
               ::testing::StartsWith("NODE1: no speed floor set"));
+  EXPECT_THAT(read("TRIBBS/TOVIK.LOG").value_or("none"),
+              ::testing::HasSubstr("\r\nPath/File access error in module TOVIK    at address "
+                                   "0001:0000\r\n"));
 }
 
 // The Raspberry Pi's board: DOSBox on a Linux directory, where DOS programs make NODE.DAT and

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""The shell lines that the pages print, run as printed by /bin/sh, with the tool on the PATH:
+
+- a crontab line (`cd DIR && COMMAND`): silent for a good node, and the report itself for a
+  failing one, so that cron mails failures, with their reason, and only failures;
+- the loop over several nodes (`for node in A B; do ...; done`): silent for good nodes, and for
+  a failing one a line that names it and the report;
+- the line that reads the floor now (`f=$(find ...`): the switch that set it, from node.dat or
+  NODE.DAT, and "no switch sets" for words that no switch writes.
+
+Usage: shell_lines_test.py TOVIK PAGE...
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+CRON_LINE = re.compile(r"^\s+(?:\S+\s+){5}cd (\S+) && (.+)$")
+LOOP_LINE = re.compile(r"^\s+for node in (\S+) (\S+); do (.+); done$")
+FLOOR_LINE = re.compile(r"^\s+(f=\$\(find .+)$")
+REPORT = "Path/File access error in module TOVIK    at address 0001:0000"
+
+
+def sh(command, directory):
+    """What the shell line `command` prints in `directory`, standard error too."""
+    return subprocess.run(["/bin/sh", "-c", command], cwd=directory, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                          env={"PATH": PATH}).stdout
+
+
+def fresh(path, failing=False):
+    shutil.rmtree(path, ignore_errors=True)
+    os.mkdir(path)
+    if failing:
+        os.mkdir(os.path.join(path, "node.dat"))  # the open fails
+    return path
+
+
+def cron(match, scratch):
+    command = match.group(2)
+    good, failing = fresh(scratch + "/good"), fresh(scratch + "/failing", True)
+    problems = []
+    out = sh("cd %s && %s" % (good, command), scratch)
+    if out:
+        problems.append("says %r for a good node" % out)
+    if not os.path.getsize(os.path.join(good, "node.dat")):
+        problems.append("set no floor")
+    out = sh("cd %s && %s" % (failing, command), scratch)
+    if REPORT not in out:
+        problems.append("says %r for a failing node" % out)
+    return problems
+
+
+def loop(match, scratch):
+    body = match.group(3)
+    good, failing = fresh(scratch + "/good"), fresh(scratch + "/failing", True)
+    out = sh("for node in %s %s; do %s; done" % (good, failing, body), scratch)
+    named = [l for l in out.splitlines() if l.startswith(failing)]
+    problems = []
+    if good in out:
+        problems.append("names the good node: %r" % out)
+    if len(named) != 1 or REPORT not in out:
+        problems.append("says %r for a failing node" % out)
+    if not os.path.getsize(os.path.join(good, "node.dat")):
+        problems.append("set no floor")
+    return problems
+
+
+def floor(match, scratch):
+    command = match.group(1)
+    problems = []
+    for name in ("node.dat", "NODE.DAT"):
+        for switch in ("/3", "/12", "/24", "/HS"):
+            node = fresh(scratch + "/node")
+            if name != "node.dat":
+                open(os.path.join(node, name), "wb").close()
+            subprocess.run(["tovik", switch], cwd=node, env={"PATH": PATH},
+                           stdout=subprocess.DEVNULL, check=True)
+            out = sh(command, node)
+            if out != switch + "\n":
+                problems.append("reads %r after %s in %s" % (out, switch, name))
+    node = fresh(scratch + "/node")
+    with open(os.path.join(node, "node.dat"), "wb") as f:
+        f.write(bytes(101) + b"\x00\x00\x01\x00" + bytes(16) + b"\x01\x00")
+    out = sh(command, node)
+    if out != "no switch sets 0 1 1\n":
+        problems.append("reads %r for the words 0 1 1" % out)
+    return problems
+
+
+tovik, pages = sys.argv[1], sys.argv[2:]
+failures, tried = [], {"cron": 0, "loop": 0, "floor": 0}
+with tempfile.TemporaryDirectory() as scratch:
+    bin_dir = os.path.join(scratch, "bin")
+    os.mkdir(bin_dir)
+    shutil.copy(tovik, os.path.join(bin_dir, "tovik"))
+    PATH = bin_dir + ":/usr/bin:/bin"
+    for page in pages:
+        for line in open(page).read().splitlines():
+            for kind, pattern, check in (("cron", CRON_LINE, cron), ("loop", LOOP_LINE, loop),
+                                         ("floor", FLOOR_LINE, floor)):
+                match = pattern.match(line)
+                if match:
+                    tried[kind] += 1
+                    failures += ["%s: %r %s" % (page, line.strip(), problem)
+                                 for problem in check(match, scratch)]
+
+for failure in failures:
+    print("FAILED: " + failure)
+print("shell lines tried: %(cron)d cron, %(loop)d loop, %(floor)d floor" % tried)
+sys.exit(1 if failures or 0 in tried.values() else 0)
