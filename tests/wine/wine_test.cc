@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -125,6 +126,42 @@ TEST_F(WineTest, CmdHandsOverTheSwitchWholeOnlyWhenItComesLast) {
     EXPECT_EQ(outcome.status, line.sets ? kFloorSet : kSwitchesListed) << line.line;
     EXPECT_EQ(readNode(), line.sets ? freshNodeFile(1, 1, 0) : Bytes()) << line.line;
   }
+}
+
+// The nightly task that docs/windows.md prints: its command, as cmd runs it, logs nothing for a
+// good node and the report for a failing one.
+TEST_F(WineTest, TheScheduledTasksCommandLogsOnlyAFailure) {
+  std::ifstream page(WINDOWS_PAGE);
+  std::string line, command;
+  static const std::regex task(R"re(^    schtasks /create .* /tr "cmd /c ([^"]*)"$)re");
+  for (std::smatch match; std::getline(page, line);) {
+    if (std::regex_match(line, match, task)) command = match[1];
+  }
+  ASSERT_FALSE(command.empty()) << "docs/windows.md prints no task";
+  EXPECT_LE(command.size() + 7, 261u) << "longer than /tr takes";
+  const std::string tribbs = windowsPath((dir_ / "TRIBBS").string());
+  for (std::size_t at; (at = command.find("C:\\TRIBBS")) != std::string::npos;) {
+    command.replace(at, 9, tribbs);
+  }
+  const fs::path node1 = dir_ / "TRIBBS" / "NODE1";
+  const fs::path log = dir_ / "TRIBBS" / "TOVIK.LOG";
+  const auto runTask = [&] {
+    return runPiped(Launch{WINE_PATH, {"cmd", "/c", command}, dir_.string(), [] {
+                             setenv("WINEPATH",
+                                    windowsPath(fs::path(TOVIK_EXE).parent_path()).c_str(), 1);
+                           }});
+  };
+  fs::create_directories(node1);
+  runTask();
+  EXPECT_EQ(readFileBytes(node1 / "node.dat"), freshNodeFile(0, 0, 0));
+  EXPECT_FALSE(fs::exists(log)) << "a good night logged";
+
+  fs::remove(node1 / "node.dat");
+  fs::create_directory(node1 / "node.dat");  // the open fails
+  runTask();
+  const Bytes logged = readFileBytes(log);
+  EXPECT_THAT(std::string(logged.begin(), logged.end()),
+              HasSubstr("Path/File access error in module TOVIK    at address 0001:0000"));
 }
 
 TEST_F(WineTest, OnlyAHolderThatSharesNoWritingRefusesTheNodeFile) {
