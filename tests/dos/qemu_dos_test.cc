@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <thread>
@@ -291,6 +292,45 @@ TEST_F(QemuDosTest, ACharacterDeviceNamedNodeIsRefusedAndSentNothing) {
   EXPECT_NE(shown(screen("ECHO.BIN")).find("NODE WAS WRITTEN"), std::string::npos)
       << "the driver was not loaded:\n"
       << shown(screen("ECHO.BIN"));
+}
+
+// The floor now, as DOS's own DEBUG shows it with the commands that docs/dos.md prints.
+TEST_F(QemuDosTest, DebugShowsTheFloorsWords) {
+  const std::string commands = "D 165 L 4\r\nD 179 L 2\r\nQ\r\n";
+  writeFileBytes(drive() / "SHOW.TXT", Bytes(commands.begin(), commands.end()));
+  std::vector<std::string> batch;
+  for (const char* node : {"N24", "NHS"}) {
+    fs::create_directories(drive() / node);
+    const std::vector<std::string> lines =
+        runIn(node, std::string(node) == "N24" ? " /24" : " /HS", ">OUT.TXT");
+    batch.insert(batch.end(), lines.begin(), lines.end());
+    for (const std::string& line :
+         {"CD \\" + std::string(node), std::string("A:\\DEBUG.COM NODE.DAT <\\SHOW.TXT >SHOWN.TXT"),
+          std::string("CD \\")}) {
+      batch.push_back(line);
+    }
+  }
+  ASSERT_TRUE(boot(batch).poweredOff);
+  // Each dump line is the address, then the bytes asked for in their columns.
+  const auto bytesShown = [&](const std::string& node) {
+    std::vector<std::string> rows;
+    std::istringstream shown(read(node + "/SHOWN.TXT").value_or(""));
+    for (std::string line; std::getline(shown, line);) {
+      const std::size_t colon = line.find(':');
+      if (colon == std::string::npos || line.size() < colon + 5) continue;
+      const std::string address = line.substr(colon + 1, 4);
+      if (address != "0160" && address != "0170") continue;
+      std::string columns = line.substr(colon + 5, 50);
+      std::replace(columns.begin(), columns.end(), '-', ' ');  // the middle of the row
+      std::istringstream cells(columns);
+      std::string bytes;
+      for (std::string cell; cells >> cell;) bytes += (bytes.empty() ? "" : " ") + cell;
+      rows.push_back(address + ": " + bytes);
+    }
+    return rows;
+  };
+  EXPECT_EQ(bytesShown("N24"), (std::vector<std::string>{"0160: 01 00 01 00", "0170: 00 00"}));
+  EXPECT_EQ(bytesShown("NHS"), (std::vector<std::string>{"0160: 01 00 01 00", "0170: 01 00"}));
 }
 
 TEST_F(QemuDosTest, TheNodeFileIsOpenedWriteOnlyAndGetsThreeWordsAndACommit) {
