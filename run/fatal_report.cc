@@ -39,6 +39,9 @@ std::string_view reportAddress(FailSite site) {
 }
 
 void reportFatal(const FatalError& error, Console& console, File& file) {
+  // The lock and the held signals go before the first byte: a report stalled on its output
+  // neither keeps other runs out nor outlives a SIGTERM. The file stays open until it is shown.
+  file.unlock();
   console.endLine();
   console.write(fatalMessage(error.code));
   console.write(" in ");

@@ -14,6 +14,6 @@ std::string_view fatalMessage(FileFailure code);
 /// 0001 and the site as the offset: "0001:0065" for the word at offset 101.
 std::string_view reportAddress(FailSite site);
 
-/// Writes the report to `console`, releases `file`, and at an interactive console waits for a
-/// key. The caller then ends the process.
+/// Lets go of `file`'s lock, writes the report to `console`, closes `file`, and at an
+/// interactive console waits for a key. The caller then ends the process.
 void reportFatal(const FatalError& error, Console& console, File& file);

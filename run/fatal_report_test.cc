@@ -48,7 +48,7 @@ std::string reportLine(const FatalError& error) {
   RecordingConsole console(log);
   RecordingFile file(log);
   reportFatal(error, console, file);
-  return log.size() == 3 ? log[1] : "";
+  return log.size() == 4 ? log[2] : "";  // after the unlock and the line end
 }
 
 TEST(ReportFatal, PadsTheModuleNameToEightCharacters) {
@@ -58,7 +58,7 @@ TEST(ReportFatal, PadsTheModuleNameToEightCharacters) {
             "line Unprintable error in module TOVIK    at address 0001:0067");
 }
 
-TEST(ReportFatal, ReleasesTheFileThenWaitsOnlyAtAnInteractiveConsole) {
+TEST(ReportFatal, LetsGoOfTheLockFirstClosesAfterTheLineAndWaitsOnlyAtAnInteractiveConsole) {
   const FatalError error{kDiskFull, 121};
   const std::string report = "line Disk full in module TOVIK    at address 0001:0079";
   {
@@ -66,14 +66,14 @@ TEST(ReportFatal, ReleasesTheFileThenWaitsOnlyAtAnInteractiveConsole) {
     RecordingConsole console(log, /*interactive=*/false);
     RecordingFile file(log);
     reportFatal(error, console, file);
-    EXPECT_THAT(log, ElementsAre("line ", report, "close"));
+    EXPECT_THAT(log, ElementsAre("unlock", "line ", report, "close"));
   }
   {
     Log log;
     RecordingConsole console(log, /*interactive=*/true);
     RecordingFile file(log);
     reportFatal(error, console, file);
-    EXPECT_THAT(log, ElementsAre("line ", report, "close", "line ",
+    EXPECT_THAT(log, ElementsAre("unlock", "line ", report, "close", "line ",
                                  "text Hit any key to return to system", "wait for key", "line "));
   }
 }

@@ -1,4 +1,5 @@
 // The console on a POSIX host: standard output, ANSI colours on a terminal, termios key wait.
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -31,7 +32,31 @@ void restoreAndDie(int signal) {
   ::raise(signal);  // the handler was reset to the default on entry, so this ends the process
 }
 
-constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+// True when `signal` ends a process that does not handle it, and may come from elsewhere: not
+// the faults of the process's own instructions, nor a signal that stops, continues or is
+// ignored by default, nor SIGKILL, which no handler can meet.
+bool endsTheProcess(int signal) {
+  switch (signal) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGCONT:
+    case SIGCHLD:
+    case SIGURG:
+    case SIGWINCH:
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGSYS:
+      return false;
+    default:
+      return true;
+  }
+}
 
 std::size_t sendToStandardOutput(const char* bytes, std::size_t count, int& error) {
   ssize_t written;
@@ -83,11 +108,15 @@ class PosixConsole final : public Console {
     ending.sa_handler = restoreAndDie;
     ending.sa_flags = SA_RESETHAND;
     sigemptyset(&ending.sa_mask);
-    struct sigaction previous[std::size(kEndingSignals)];
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-      ::sigaction(kEndingSignals[i], nullptr, &previous[i]);
-      // One that was ignored when the run started (nohup, a daemon's start) stays ignored.
-      if (previous[i].sa_handler != SIG_IGN) ::sigaction(kEndingSignals[i], &ending, nullptr);
+    // Every signal that would end the wait puts the terminal back first; one that was ignored
+    // when the run started (nohup, a daemon's start), or that the C library keeps for itself,
+    // stays as it is.
+    struct sigaction previous[NSIG];
+    bool taken[NSIG] = {};
+    for (int signal = 1; signal < NSIG; ++signal) {
+      taken[signal] =
+          endsTheProcess(signal) && ::sigaction(signal, nullptr, &previous[signal]) == 0 &&
+          previous[signal].sa_handler == SIG_DFL && ::sigaction(signal, &ending, nullptr) == 0;
     }
 
     termios raw = gSavedModes;
@@ -103,14 +132,18 @@ class PosixConsole final : public Console {
                             kKeyWaitPauseMilliseconds % 1000 * 1000L * 1000};
     ::nanosleep(&pause, nullptr);
     ::tcflush(STDIN_FILENO, TCIFLUSH);
+    // A terminal opened non-blocking answers at once that no key is there: then wait for one.
     char key;
-    while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    pollfd input = {STDIN_FILENO, POLLIN, 0};
+    while (
+        ::read(STDIN_FILENO, &key, 1) < 0 &&
+        (errno == EINTR || (errno == EAGAIN && (::poll(&input, 1, -1) >= 0 || errno == EINTR)))) {
     }
 
     // Flushing drops the rest of a key that sends several bytes, such as an arrow.
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedModes);
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-      ::sigaction(kEndingSignals[i], &previous[i], nullptr);
+    for (int signal = 1; signal < NSIG; ++signal) {
+      if (taken[signal]) ::sigaction(signal, &previous[signal], nullptr);
     }
   }
 

@@ -6,6 +6,7 @@ endif()
 add_library(tovik_host STATIC
   host/posix/console_posix.cc
   host/posix/file_posix.cc
+  host/posix/node_path.cc
   host/posix/posix_failure.cc
   host/posix/process_posix.cc
   host/posix/sgr.cc)

@@ -22,6 +22,7 @@ constexpr Row kRows[] = {
 #endif
     {ENOSPC, kTooManyFiles, kDiskFull},
     {EDQUOT, kTooManyFiles, kDiskFull},
+    {EFBIG, kDiskFull, kDiskFull},  // past the limit of a file's size
     {EMFILE, kTooManyFiles, kTooManyFiles},
     {ENFILE, kTooManyFiles, kTooManyFiles},
     {EIO, kDeviceIoError, kDeviceIoError},

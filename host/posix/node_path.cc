@@ -1,0 +1,216 @@
+#include "host/posix/node_path.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/posix/posix_failure.h"
+
+namespace {
+
+constexpr int kMostLinks = 40;  // links followed on one way, as the kernel's own walk allows
+
+// True when someone other than `user` may change what `directory` holds: it has another
+// owner, or its group or everyone may write it. There a name may have been made to lead
+// elsewhere.
+bool othersMayWrite(const struct stat& directory, uid_t user) {
+  return directory.st_uid != user || (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// True when `a` and `b` are the same name but for the case of ASCII letters.
+bool sameIgnoringCase(const char* a, const char* b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  for (; *a != '\0' && lower(*a) == lower(*b); ++a, ++b) {
+  }
+  return *a == '\0' && *b == '\0';
+}
+
+// How many names in the directory `dir` are `name` in some case: DOS programs under DOSBox make
+// NODE.DAT, where a Linux program would look for node.dat. The first goes into `found`. On a
+// failure to read the directory, minus its errno. Read with the kernel's own call into a buffer
+// on the stack, as the C library's directory stream would take one from the heap.
+int countNamesLike(int dir, const char* name, char (&found)[256]) {
+  alignas(dirent64) char entries[2048];
+  int count = 0;
+  ssize_t length;
+  while ((length = ::getdents64(dir, entries, sizeof entries)) > 0) {
+    for (ssize_t at = 0; at < length;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      if (!sameIgnoringCase(entry->d_name, name)) continue;
+      if (count++ == 0) std::strcpy(found, entry->d_name);
+    }
+  }
+  return length < 0 ? -errno : count;
+}
+
+// Opens the file `name` in `dir` for writing into `fd`, never through a link: `link` says that
+// `name` is one, which only the caller may follow, and only where only `user` may write `dir`.
+FileFailure openInDirectory(int dir, const char* name, uid_t user, int& fd, bool& link) {
+  struct stat here;
+  if (::fstat(dir, &here) != 0) return failureOf(errno, FileStep::kOpen);
+  const bool shared = othersMayWrite(here, user);
+  // Non-blocking, so that a FIFO or a device of that name fails instead of hanging.
+  const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
+  bool created = false;
+  int opened;
+  if (!shared) {
+    opened = ::openat(dir, name, flags | O_CREAT, 0666);
+  } else {
+    // Never a file made anywhere but here.
+    opened = ::openat(dir, name, flags);
+    if (opened < 0 && errno == ENOENT) {
+      opened = ::openat(dir, name, flags | O_CREAT | O_EXCL, 0666);
+      created = opened >= 0;
+      if (opened < 0 && errno == EEXIST) opened = ::openat(dir, name, flags);  // made meanwhile
+    }
+  }
+  link = opened < 0 && errno == ELOOP && !shared;
+  if (opened < 0) return failureOf(errno, FileStep::kOpen);
+
+  struct stat file;
+  const bool refused =
+      ::fstat(opened, &file) != 0 || !S_ISREG(file.st_mode) || (shared && file.st_nlink > 1);
+  if (refused) {
+    ::close(opened);
+    return kPathFileAccessError;  // a device, a FIFO, a socket, or a name for another file
+  }
+  if (created && user == 0) {
+    // Root's new file in a directory that others write stays theirs to write: the directory's
+    // owner and group, group write where the directory grants it, never everyone's. A file
+    // system without owners refuses, and the run goes on.
+    if (here.st_uid != file.st_uid || here.st_gid != file.st_gid) {
+      [[maybe_unused]] int ignored = ::fchown(opened, here.st_uid, here.st_gid);
+    }
+    mode_t mode = file.st_mode & 0777;
+    if (here.st_mode & S_IWGRP) mode |= S_IRGRP | S_IWGRP;
+    mode &= ~static_cast<mode_t>(S_IWOTH);
+    if (mode != (file.st_mode & 0777)) [[maybe_unused]]
+      int ignored = ::fchmod(opened, mode);
+  }
+  if (opened <= STDERR_FILENO) {
+    // A standard stream was closed: keep screen text from ever landing in the node file.
+    const int high = ::fcntl(opened, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error = errno;
+    ::close(opened);
+    if (high < 0) return failureOf(error, FileStep::kOpen);
+    opened = high;
+  }
+  fd = opened;
+  return kFileOk;
+}
+
+// Replaces `at` by `next`, closing `at` unless it is `keep`.
+void moveTo(int& at, int next, int keep) {
+  if (at != keep) ::close(at);
+  at = next;
+}
+
+// Follows the link `name` that stands in `dir` to the node file, by descriptors: each part of
+// the way is opened from the directory before it, and every link on the way, to a directory or
+// to the file, is followed only where it stands in a directory that only `user` may write.
+// Out of line, as only a node file reached through a link needs its buffers.
+[[gnu::noinline]] FileFailure openThroughLink(int dir, const char* name, uid_t user, int& fd) {
+  char path[PATH_MAX];  // the way still to go
+  ssize_t length = ::readlinkat(dir, name, path, sizeof path - 1);
+  if (length < 0) return failureOf(errno, FileStep::kOpen);
+  path[length] = '\0';
+  int at = dir;
+  FileFailure failure = kFileOk;
+  for (int links = 1;;) {
+    char* part = path;
+    if (*part == '/') {
+      const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (root < 0) {
+        failure = failureOf(errno, FileStep::kOpen);
+        break;
+      }
+      moveTo(at, root, dir);
+      while (*part == '/') ++part;
+    }
+    char* rest = std::strchr(part, '/');
+    if (rest != nullptr) *rest++ = '\0';
+    while (rest != nullptr && *rest == '/') ++rest;
+    if (rest == nullptr || *rest == '\0') {
+      if (*part == '\0') part = const_cast<char*>(".");  // a directory: refused at the open
+      bool link = false;
+      failure = openInDirectory(at, part, user, fd, link);
+      if (!link) break;
+      rest = nullptr;
+    } else {
+      const int next = ::openat(at, part, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (next >= 0) {
+        moveTo(at, next, dir);
+        std::memmove(path, rest, std::strlen(rest) + 1);
+        continue;
+      }
+      const int error = errno;
+      struct stat here;
+      if ((error != ENOTDIR && error != ELOOP) || ::fstat(at, &here) != 0) {
+        failure = failureOf(error, FileStep::kOpen);
+        break;
+      }
+      if (othersMayWrite(here, user)) {
+        failure = kPathFileAccessError;  // a link that another user may have put on the way
+        break;
+      }
+    }
+    // `part` is a link in a directory of this user's alone: its target, then the rest.
+    char target[PATH_MAX];
+    length = ::readlinkat(at, part, target, sizeof target - 1);
+    if (length < 0 || ++links > kMostLinks) {
+      failure = length < 0 ? failureOf(errno, FileStep::kOpen) : kPathFileAccessError;
+      break;
+    }
+    target[length] = '\0';
+    const std::size_t restLength = rest == nullptr ? 0 : std::strlen(rest);
+    if (static_cast<std::size_t>(length) + 1 + restLength >= sizeof path) {
+      failure = kPathFileAccessError;
+      break;
+    }
+    if (rest != nullptr) {
+      std::memmove(path + length + 1, rest, restLength + 1);
+      path[length] = '/';
+    } else {
+      path[length] = '\0';
+    }
+    std::memcpy(path, target, static_cast<std::size_t>(length));
+  }
+  if (at != dir) ::close(at);
+  return failure;
+}
+
+// Opens the node file in the directory `dir`: see openNodeForWriting.
+FileFailure openIn(int dir, bool readable, const char* name, int& fd) {
+  char found[256];
+  if (readable) {
+    const int count = countNamesLike(dir, name, found);
+    if (count < 0) return failureOf(-count, FileStep::kOpen);
+    // Two names in different cases: the board may read either, so no word could be trusted.
+    if (count > 1) return kPathFileAccessError;
+    if (count == 1) name = found;
+  }
+  const uid_t user = ::geteuid();
+  bool link = false;
+  const FileFailure failure = openInDirectory(dir, name, user, fd, link);
+  return link ? openThroughLink(dir, name, user, fd) : failure;
+}
+
+}  // namespace
+
+FileFailure openNodeForWriting(const char* name, int& fd) {
+  // The directory is held open, so that the names read in it and the file opened are in the
+  // same directory. One that may be entered but not read is searched by the exact name alone.
+  int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool readable = dir >= 0;
+  if (!readable && errno == EACCES) dir = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return failureOf(errno, FileStep::kOpen);
+  const FileFailure failure = openIn(dir, readable, name, fd);
+  ::close(dir);
+  return failure;
+}

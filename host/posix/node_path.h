@@ -1,0 +1,13 @@
+// Finding and opening the node file on a POSIX file system, by descriptors from the current
+// directory, so that no name that is looked at can be swapped before it is opened.
+#pragma once
+
+#include "host/file.h"
+
+/// Opens `name` in the current directory for writing into `fd` (never 0, 1 or 2), under the one
+/// name that it has there in any case of its letters, creating it when there is none. Only a
+/// regular file is opened. A symbolic link, there or on the way its target leads, is followed
+/// only where it stands in a directory that only this user may write; where others may, the
+/// file must have one name, is created only in that directory, and a new one that root makes
+/// gets the directory's owner and group, and group write when the directory grants it.
+FileFailure openNodeForWriting(const char* name, int& fd);
