@@ -92,6 +92,37 @@ Outcome runPiped(const Launch& launch) {
   return outcome;
 }
 
+BackgroundRun::BackgroundRun(const Launch& launch, int out) {
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0), dup2(out >= 0 ? out : null, 1), dup2(null, 2);
+    execute(launch);
+  }
+}
+
+BackgroundRun::~BackgroundRun() {
+  if (!ended_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool BackgroundRun::endsWithin(double seconds) {
+  const double deadline = now() + seconds;
+  while (!ended_) {
+    int waitStatus = 0;
+    if (waitpid(pid_, &waitStatus, WNOHANG) == pid_) {
+      ended_ = true;
+      record(waitStatus, outcome_);
+      break;
+    }
+    if (now() >= deadline) return false;
+    usleep(10 * 1000);
+  }
+  return true;
+}
+
 TerminalRun::TerminalRun(const Launch& launch) {
   if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) abort();
   pid_ = fork();

@@ -25,6 +25,27 @@ struct Launch {
 /// Runs `launch` with standard input from /dev/null and output on pipes; kills it after 10 s.
 Outcome runPiped(const Launch& launch);
 
+// A run in the background, its standard streams on /dev/null, or its standard output on `out`
+// where one is given. The test holds its process while it runs; it is killed at the end unless
+// it has ended.
+class BackgroundRun {
+ public:
+  explicit BackgroundRun(const Launch& launch, int out = -1);
+  ~BackgroundRun();
+  BackgroundRun(const BackgroundRun&) = delete;
+  BackgroundRun& operator=(const BackgroundRun&) = delete;
+
+  int pid() const { return pid_; }
+  /// True when the child has ended within `seconds`; fills status and signal of outcome().
+  bool endsWithin(double seconds);
+  const Outcome& outcome() const { return outcome_; }
+
+ private:
+  int pid_ = -1;
+  bool ended_ = false;
+  Outcome outcome_;
+};
+
 // A run on a pseudo-terminal: all three streams are its slave side, which is the child's
 // controlling terminal. The test keeps the slave open to read its modes afterwards.
 class TerminalRun {

@@ -216,6 +216,20 @@ TEST_F(KeyWaitTest, DiscardsKeysTypedAheadOrDuringThePauseAndShowsNone) {
   EXPECT_EQ(terminal.localModes() & kCookedModes, kCookedModes);
 }
 
+// A terminal that a caller left non-blocking answers at once that no key is there: the wait
+// still waits for one.
+TEST_F(KeyWaitTest, WaitsForAKeyOnANonBlockingTerminal) {
+  TerminalRun terminal(launch({"/24"}, [] {
+    if (fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK) != 0) _exit(126);
+  }));
+  ASSERT_TRUE(terminal.waitFor(kPrompt, 10));
+  EXPECT_FALSE(terminal.endsWithin(1.2)) << "the wait ended with no key";
+  terminal.type("x");
+  ASSERT_TRUE(terminal.endsWithin(5));
+  EXPECT_EQ(terminal.outcome().status, 1);
+  EXPECT_EQ(terminal.localModes() & kCookedModes, kCookedModes);
+}
+
 TEST_F(KeyWaitTest, ControlCIsAKeyAndArrowKeysLeaveNothingBehind) {
   for (const std::string key : {"\003", "\033[A"}) {
     TerminalRun terminal(launch({"/24"}));
@@ -247,7 +261,7 @@ TEST_F(KeyWaitTest, RestoresTheTerminalWhenASignalEndsTheWait) {
   for (const auto& failure : failures) {
     fs::remove(node());
     if (!failure.inChild) fs::create_directory(node());
-    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGALRM, SIGPROF, SIGXCPU}) {
       const std::string name = std::string(failure.name) + ", " + strsignal(signal);
       TerminalRun terminal(launch({"/24"}, failure.inChild));
       ASSERT_TRUE(terminal.waitFor(kPrompt, 10)) << name;

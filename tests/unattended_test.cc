@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,6 +138,59 @@ TEST_F(UnattendedTest, RootNeverFollowsALinkOrWritesAFileOfTwoNamesWhereOthersMa
   }
 }
 
+// A link is judged where it stands, at every hop: root follows its own link out of its own
+// directory, but not the board's link, nor the board's directory link, at the other end.
+TEST_F(UnattendedTest, RootFollowsItsOwnLinkButNoLinkThatTheBoardPutOnTheWay) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs root, to be root against the board";
+  const fs::path secret = makeDirectory("secret", 0, 0, 0700);
+  const Bytes secretBytes(10, 'S');
+  writeFileBytes(secret / "file", secretBytes);
+  const fs::path own = makeDirectory("own", 0, 0, 0755);
+  const fs::path board = makeDirectory("board", kBoard, kBoardGroup, 0755);
+  const auto boardLink = [](const fs::path& target, const fs::path& link) {
+    fs::create_symlink(target, link);
+    lchown(link.c_str(), kBoard, kBoardGroup);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"the board's link to a root-only file",
+       [&] { boardLink(secret / "file", board / "node.dat"); }},
+      {"the board's dangling link into a root-only directory",
+       [&] { boardLink(secret / "new.dat", board / "node.dat"); }},
+      {"the board's link to a root-only directory on the way",
+       [&] {
+         fs::create_directory(board / "sub");
+         chown((board / "sub").c_str(), kBoard, kBoardGroup);
+         boardLink(secret, board / "sub" / "hop");
+       }},
+  };
+  for (const auto& c : cases) {
+    for (const char* extra : {"node.dat", "sub"}) fs::remove_all(board / extra);
+    fs::remove(own / "node.dat");
+    c.make();
+    fs::create_symlink(
+        fs::exists(board / "sub") ? board / "sub" / "hop" / "file" : board / "node.dat",
+        own / "node.dat");
+    const Outcome outcome = runIn(own, "/HS");
+    EXPECT_EQ(outcome.out, kRefused) << c.name;
+    EXPECT_EQ(outcome.status, 1) << c.name;
+    EXPECT_EQ(readFileBytes(secret / "file"), secretBytes) << c.name;
+    EXPECT_FALSE(fs::exists(secret / "new.dat")) << c.name << ": created through the link";
+  }
+
+  // Root's links, in its own directories, to the board's own file: followed, hop by hop.
+  fs::remove(own / "node.dat");
+  const fs::path more = makeDirectory("more", 0, 0, 0755);
+  writeFileBytes(board / "node.dat", Bytes(10, 'B'));
+  fs::create_symlink(board / "node.dat", more / "next");
+  fs::create_symlink("../more/next", own / "node.dat");
+  const Outcome outcome = runIn(own, "/24");
+  EXPECT_EQ(outcome.status, 0) << outcome.out;
+  EXPECT_EQ(wordsOf(readFileBytes(board / "node.dat")), "1 1 0");
+}
+
 TEST_F(UnattendedTest, LinksAreFollowedWhereOnlyTheRunningUserMayWrite) {
   if (!runsAsRoot()) GTEST_SKIP() << "needs root, to run as root and as the board's user";
   fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
@@ -183,17 +237,49 @@ TEST_F(UnattendedTest, OnlyARegularFileIsWritten) {
       kRefused);
 }
 
-TEST_F(UnattendedTest, RootsNewNodeFileInTheBoardsDirectoryIsTheBoards) {
+// Root's new node.dat can be written by whoever could write the directory, through its owner
+// or its group, and by nobody else.
+TEST_F(UnattendedTest, RootsNewNodeFileIsWritableByThoseWhoWriteTheDirectory) {
   if (!runsAsRoot()) GTEST_SKIP() << "needs root, to create a file in another user's directory";
-  const fs::path board = makeDirectory("board", kBoard, kBoardGroup, 0755);
-  const Outcome outcome = runIn(board, "/24", [] { umask(022); });
-  EXPECT_EQ(outcome.status, 0);
-  struct stat made = {};
-  ASSERT_EQ(stat((board / "node.dat").c_str(), &made), 0);
-  EXPECT_EQ(made.st_uid, kBoard);
-  EXPECT_EQ(made.st_gid, kBoardGroup);
-  EXPECT_EQ(made.st_mode & 07777, 0644u);
-  EXPECT_EQ(readFileBytes(board / "node.dat"), freshNodeFile(1, 1, 0));
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const struct {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    mode_t made;  // the new file's mode; its owner and group are the directory's
+  } cases[] = {
+      {"the board's 0755 directory", kBoard, kBoardGroup, 0755, 0644},
+      {"root's 2775 directory of the board's group", 0, kBoardGroup, 02775, 0664},
+      {"root's 0775 directory", 0, 0, 0775, 0664},
+      {"root's 0777 directory", 0, 0, 0777, 0664},
+      {"root's 1777 directory", 0, 0, 01777, 0664},
+  };
+  const std::string program = toolCopyIn(dir_.string());
+  for (const auto& c : cases) {
+    const fs::path node = makeDirectory(std::to_string(c.mode) + "-" + std::to_string(c.owner),
+                                        c.owner, c.group, c.mode);
+    const Outcome outcome = runIn(node, "/24", [] { umask(022); });
+    EXPECT_EQ(outcome.status, 0) << c.name;
+    struct stat made = {};
+    ASSERT_EQ(stat((node / "node.dat").c_str(), &made), 0) << c.name;
+    EXPECT_EQ(made.st_uid, c.owner) << c.name;
+    EXPECT_EQ(made.st_gid, c.group) << c.name;
+    EXPECT_EQ(made.st_mode & 07777, c.made) << c.name;
+    EXPECT_EQ(readFileBytes(node / "node.dat"), freshNodeFile(1, 1, 0)) << c.name;
+    // Another member of the directory's group: it writes the file where it writes the directory.
+    const gid_t group = c.group;
+    const Outcome member = runPiped(toolLaunch(
+        {"/HS"}, node.string(),
+        [group] {
+          if (setgroups(0, nullptr) != 0 || setresgid(group, group, group) != 0 ||
+              setresuid(4444, 4444, 4444) != 0) {
+            _exit(126);
+          }
+        },
+        program));
+    EXPECT_EQ(member.status, (c.mode & S_IWGRP) ? 0 : 1) << c.name << ": " << member.out;
+  }
 }
 
 TEST_F(UnattendedTest, AFileSystemWithoutOwnersStillGetsTheWords) {
@@ -319,32 +405,117 @@ TEST_F(UnattendedTest, ASignalBetweenTheWordsTakesEffectOnlyAfterThem) {
   if (access(children.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << children << " to find the run";
   std::mt19937 random(24122026);
   std::uniform_real_distribution<double> after(0.0, 0.5);
-  const int signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-  for (int round = 0; round < 12; ++round) {
+  // Every signal that ends a process and that another process may send: an alarm() that a
+  // wrapper set survives its exec, and a CPU limit can run out.
+  const int signals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
+                         SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGXCPU};
+  for (int round = 0; round < 2 * static_cast<int>(std::size(signals)); ++round) {
     fs::remove(node());
     writeNode(Bytes(400, 0xEE));
-    const Launch launch = slowed(dir_, "/HS", 0.1);
-    const pid_t tracer = fork();
-    if (tracer == 0) {
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0), dup2(null, 1), dup2(null, 2);
-      if (chdir(launch.dir.c_str()) != 0) _exit(127);
-      std::vector<char*> argv = {const_cast<char*>(launch.program.c_str())};
-      for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    const pid_t tool = childOf(tracer);
+    BackgroundRun tracer(slowed(dir_, "/HS", 0.1));
+    const pid_t tool = childOf(tracer.pid());
     ASSERT_GT(tool, 0);
     std::this_thread::sleep_for(std::chrono::duration<double>(after(random)));
-    const int signal = signals[round % 4];
+    const int signal = signals[round % std::size(signals)];
     kill(tool, signal);
-    waitpid(tracer, nullptr, 0);
+    ASSERT_TRUE(tracer.endsWithin(30));
     const std::string words = wordsOf(readNode());  // all old (0xEEEE) or all new
     EXPECT_TRUE(words == "61166 61166 61166" || words == "1 1 1")
         << words << " after " << strsignal(signal) << ", round " << round;
   }
+}
+
+// A limit on the size of files (prlimit --fsize, ulimit -f) fails the word that passes it, and
+// the run reports it, as a full disk: the signal that the kernel sends with it never ends a run.
+TEST_F(UnattendedTest, AFileSizeLimitIsReportedAsAFullDisk) {
+  const struct {
+    rlim_t limit;
+    const char* floorSwitch;
+    const char* address;
+    std::size_t size;  // of node.dat afterwards
+  } cases[] = {{0, "/24", "0001:0065", 0}, {110, "/3", "0001:0079", 105}};
+  for (const auto& c : cases) {
+    fs::remove(node());
+    const rlim_t limit = c.limit;
+    const Outcome outcome = run({c.floorSwitch}, [limit] {
+      const rlimit size = {limit, limit};
+      if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
+    });
+    EXPECT_EQ(outcome.signal, 0) << c.limit << ": " << strsignal(outcome.signal);
+    EXPECT_EQ(outcome.status, 1) << c.limit;
+    EXPECT_EQ(outcome.out, kScreens.reportedAfterOpen(
+                               std::string("Disk full in module TOVIK    at address ") + c.address))
+        << c.limit;
+    EXPECT_EQ(readNode().size(), c.size) << c.limit;
+  }
+}
+
+// A write that a signal interrupts (a stop signal on a file system that honours interrupts) is
+// made again: the words are all new.
+TEST_F(UnattendedTest, AnInterruptedWriteIsMadeAgain) {
+  for (const char* when : {"1", "2", "3"}) {
+    fs::remove(node());
+    std::vector<std::string> args = {"-f",
+                                     "-o",
+                                     "/dev/null",
+                                     "-e",
+                                     "trace=pwrite64",
+                                     "-e",
+                                     std::string("inject=pwrite64:error=EINTR:when=") + when};
+    for (const std::string& word : toolCommand()) args.push_back(word);
+    args.push_back("/HS");
+    const Outcome outcome = runPiped(Launch{STRACE_PATH, args, dir_.string(), nullptr});
+    EXPECT_EQ(outcome.out, kScreens.confirmed("High Speed only")) << "write " << when;
+    EXPECT_EQ(outcome.status, 0) << "write " << when;
+    EXPECT_EQ(readNode(), freshNodeFile(1, 1, 1)) << "write " << when;
+  }
+}
+
+// A failed run whose report meets an output that takes nothing (a full pipe whose reader never
+// reads) has already let go of its lock and of the signals it held: another run may go on, and
+// SIGTERM ends it.
+TEST_F(UnattendedTest, AFailedRunLetsGoBeforeItsReport) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  if (fcntl(out[1], F_SETPIPE_SZ, 4096) != 4096) GTEST_SKIP() << "no pipe of one page here";
+  // Room for the lines before the report, and not a byte more.
+  const std::string before =
+      "Tovik  - a TriBBS utility\nSets the slowest caller speed this node accepts\n\n";
+  const std::string fill(4096 - before.size(), 'x');
+  ASSERT_EQ(write(out[1], fill.data(), fill.size()), static_cast<ssize_t>(fill.size()));
+  BackgroundRun tool(
+      launch({"/HS"},
+             [] {
+               const rlimit size = {102, 102};  // the first word stores one byte of two
+               if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
+             }),
+      out[1]);
+  close(out[1]);
+  const auto within = [](double seconds, const std::function<bool()>& holds) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!holds()) {
+      if (secondsSince(start) > seconds) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  };
+  // The failed word shows in node.dat; then the run's byte comes free.
+  ASSERT_TRUE(within(10, [&] { return fs::exists(node()) && fs::file_size(node()) == 102; }));
+  const int probe = open(node().c_str(), O_RDWR);
+  ASSERT_GE(probe, 0);
+  EXPECT_TRUE(within(5, [&] {
+    struct flock held = {};
+    held.l_type = F_WRLCK;
+    held.l_whence = SEEK_SET;
+    held.l_start = kRunLockOffset;
+    held.l_len = 1;
+    return fcntl(probe, F_GETLK, &held) == 0 && held.l_type == F_UNLCK;
+  })) << "the run holds its lock while its report waits";
+  close(probe);
+  kill(tool.pid(), SIGTERM);
+  ASSERT_TRUE(tool.endsWithin(5)) << "SIGTERM did not end a run whose report waits";
+  EXPECT_EQ(tool.outcome().signal, SIGTERM);
+  close(out[0]);
 }
 
 TEST_F(UnattendedTest, ASignalIgnoredAtTheStartStaysIgnoredInTheKeyWait) {
