@@ -3,6 +3,9 @@
 
 - a crontab line (`cd DIR && COMMAND`): silent for a good node, and the report itself for a
   failing one, so that cron mails failures, with their reason, and only failures;
+- root's crontab line that runs it as the board's user (`setpriv ... sh -c 'cd DIR && ...'`),
+  the same, run as root with the numbers of a user without an account in place of the board's
+  name (skipped when not root);
 - the loop over several nodes (`for node in A B; do ...; done`): silent for good nodes, and for
   a failing one a line that names it and the report;
 - the line that reads the floor now (`f=$(find ...`): the switch that set it, from node.dat or
@@ -18,6 +21,9 @@ import sys
 import tempfile
 
 CRON_LINE = re.compile(r"^\s+(?:\S+\s+){5}cd (\S+) && (.+)$")
+ROOT_LINE = re.compile(r"^\s+(?:\S+\s+){5}setpriv --reuid=bbs --regid=bbs --init-groups "
+                       r"sh -c 'cd (\S+) && (.+)'$")
+BOARD = "4242"  # the board's user and group, with no account
 LOOP_LINE = re.compile(r"^\s+for node in (\S+) (\S+); do (.+); done$")
 FLOOR_LINE = re.compile(r"^\s+(f=\$\(find .+)$")
 REPORT = "Path/File access error in module TOVIK    at address 0001:0000"
@@ -30,27 +36,37 @@ def sh(command, directory):
                           env={"PATH": PATH}).stdout
 
 
-def fresh(path, failing=False):
+def fresh(path, failing=False, owner=None):
     shutil.rmtree(path, ignore_errors=True)
     os.mkdir(path)
     if failing:
         os.mkdir(os.path.join(path, "node.dat"))  # the open fails
+    if owner is not None:
+        os.chown(path, owner, owner)
     return path
 
 
-def cron(match, scratch):
-    command = match.group(2)
-    good, failing = fresh(scratch + "/good"), fresh(scratch + "/failing", True)
+def cron(match, scratch, wrap="%s", owner=None):
+    good = fresh(scratch + "/good", owner=owner)
+    failing = fresh(scratch + "/failing", True, owner)
     problems = []
-    out = sh("cd %s && %s" % (good, command), scratch)
+    out = sh(wrap % ("cd %s && %s" % (good, match.group(2))), scratch)
     if out:
         problems.append("says %r for a good node" % out)
     if not os.path.getsize(os.path.join(good, "node.dat")):
         problems.append("set no floor")
-    out = sh("cd %s && %s" % (failing, command), scratch)
+    out = sh(wrap % ("cd %s && %s" % (failing, match.group(2))), scratch)
     if REPORT not in out:
         problems.append("says %r for a failing node" % out)
     return problems
+
+
+def as_board(match, scratch):
+    if os.geteuid() != 0:
+        return []
+    os.chmod(scratch, 0o755)  # for the board to reach the tool
+    wrap = "setpriv --reuid=%s --regid=%s --clear-groups sh -c '%%s'" % (BOARD, BOARD)
+    return cron(match, scratch, wrap, int(BOARD))
 
 
 def loop(match, scratch):
@@ -91,7 +107,7 @@ def floor(match, scratch):
 
 
 tovik, pages = sys.argv[1], sys.argv[2:]
-failures, tried = [], {"cron": 0, "loop": 0, "floor": 0}
+failures, tried = [], {"cron": 0, "root": 0, "loop": 0, "floor": 0}
 with tempfile.TemporaryDirectory() as scratch:
     bin_dir = os.path.join(scratch, "bin")
     os.mkdir(bin_dir)
@@ -99,8 +115,8 @@ with tempfile.TemporaryDirectory() as scratch:
     PATH = bin_dir + ":/usr/bin:/bin"
     for page in pages:
         for line in open(page).read().splitlines():
-            for kind, pattern, check in (("cron", CRON_LINE, cron), ("loop", LOOP_LINE, loop),
-                                         ("floor", FLOOR_LINE, floor)):
+            for kind, pattern, check in (("cron", CRON_LINE, cron), ("root", ROOT_LINE, as_board),
+                                         ("loop", LOOP_LINE, loop), ("floor", FLOOR_LINE, floor)):
                 match = pattern.match(line)
                 if match:
                     tried[kind] += 1
@@ -109,5 +125,6 @@ with tempfile.TemporaryDirectory() as scratch:
 
 for failure in failures:
     print("FAILED: " + failure)
-print("shell lines tried: %(cron)d cron, %(loop)d loop, %(floor)d floor" % tried)
+print("shell lines tried: %(cron)d cron, %(root)d as the board, %(loop)d loop, %(floor)d floor"
+      % tried)
 sys.exit(1 if failures or 0 in tried.values() else 0)
