@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Why a file operation failed, numbered as the fatal report numbers it.
+// Why a file operation failed: the failures that the fatal report names, each by its code.
 enum FileFailure : unsigned char {
   kFileOk = 0,
   kDeviceFault = 25,
@@ -25,10 +25,6 @@ enum FileFailure : unsigned char {
 // the mandatory locks of Windows and DOS never stop the board reading or writing the file.
 constexpr std::uint32_t kRunLockOffset = 0x40000000;
 
-// The bytes that hold the three words, 101 to 122, which another program may lock.
-constexpr std::uint32_t kWordsOffset = 101;
-constexpr std::uint32_t kWordsLength = 22;
-
 // How long a run waits for another run's lock, or another program's lock on the words.
 constexpr int kLockWaitSeconds = 3;
 
@@ -39,10 +35,13 @@ class File {
   /// a regular file is opened; where the host can tell, anything else fails.
   virtual FileFailure openForWriting(const char* name) = 0;
 
-  /// Keeps other runs away from the words, and on hosts with signals holds back those that
-  /// would end the process between them, until unlock() or close(). Waits kLockWaitSeconds at
-  /// most for another run, or for another program's lock on the words; then kPermissionDenied.
-  virtual FileFailure lock() = 0;
+  /// Before the first word: keeps other runs out until unlock() or close(), and holds back
+  /// whatever would end the process between the words (signals, Ctrl-C, Ctrl-Break, a closing
+  /// console). Waits kLockWaitSeconds at most while another run holds kRunLockOffset, or another
+  /// program holds a lock on any of the `length` bytes from `offset`; then kPermissionDenied,
+  /// and no word may be written. Where the file system has no locks, it goes on without them.
+  /// The board's reads and writes of the bytes are never stopped by what it holds.
+  virtual FileFailure lock(std::uint32_t offset, std::uint32_t length) = 0;
 
   /// Lets go of what lock() took; with nothing held it does nothing.
   virtual void unlock() = 0;

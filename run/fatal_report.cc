@@ -30,10 +30,10 @@ std::string_view fatalMessage(FileFailure code) {
   return "Unprintable error";
 }
 
-std::string_view reportAddress(FailSite site) {
-  static char address[] = "0001:0000";
+ReportAddress reportAddress(FailSite site) {
+  ReportAddress address = {{'0', '0', '0', '1', ':'}};
   for (int digit = 0; digit < 4; ++digit) {
-    address[8 - digit] = "0123456789ABCDEF"[(site >> (4 * digit)) & 0xF];
+    address.text[8 - digit] = "0123456789ABCDEF"[(site >> (4 * digit)) & 0xF];
   }
   return address;
 }
@@ -48,7 +48,7 @@ void reportFatal(const FatalError& error, Console& console, File& file) {
   console.write("module ");
   console.write("TOVIK   ");  // the module name, padded to eight characters
   console.write(" at address ");
-  console.writeLine(reportAddress(error.site));
+  console.writeLine(reportAddress(error.site).view());
   file.close();
   if (console.isInteractive()) {
     console.endLine();

@@ -10,9 +10,15 @@
 /// The message text of failure `code`, or "Unprintable error" for a code it does not know.
 std::string_view fatalMessage(FileFailure code);
 
-/// The address shown for `site`: two groups of four upper-case hex digits, the tool's segment
-/// 0001 and the site as the offset: "0001:0065" for the word at offset 101.
-std::string_view reportAddress(FailSite site);
+// An address as the report shows it: two groups of four upper-case hex digits.
+struct ReportAddress {
+  char text[9];
+  std::string_view view() const { return {text, sizeof text}; }
+};
+
+/// The address shown for `site`: the tool's segment 0001 and the site as the offset,
+/// "0001:0065" for the word at offset 101.
+ReportAddress reportAddress(FailSite site);
 
 /// Lets go of `file`'s lock, writes the report to `console`, closes `file`, and at an
 /// interactive console waits for a key. The caller then ends the process.

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "tool/testing_fakes.h"
+#include "tests/testing_fakes.h"
 
 namespace {
 
@@ -39,7 +39,10 @@ TEST(ReportAddress, IsTheToolsSegmentAndTheSiteAsFourHexDigits) {
       {kOpenSite, "0001:0000"}, {101, "0001:0065"},        {103, "0001:0067"},
       {121, "0001:0079"},       {kCloseSite, "0001:00FF"}, {0xA1B2, "0001:A1B2"},
   };
-  for (const auto& c : cases) EXPECT_EQ(reportAddress(c.site), c.address) << c.site;
+  for (const auto& c : cases) EXPECT_EQ(reportAddress(c.site).view(), c.address) << c.site;
+  // Each address is a value of its own: one never changes another.
+  const ReportAddress first = reportAddress(0x0065), second = reportAddress(0x0079);
+  EXPECT_NE(first.view(), second.view());
 }
 
 // The report line of `error`, as reportFatal writes it to a console that is not interactive.

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/testing_fakes.h"
 #include "tool/fatal_error.h"
-#include "tool/testing_fakes.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST(Body, ConfirmsEachFloorAfterAllThreeWords) {
                                                 "open node.dat",
                                                 "line ",
                                                 "colour 12",
-                                                "lock",
+                                                "lock 101 22",
                                                 std::string("write 101 ") + c.word101,
                                                 std::string("write 103 ") + c.word103,
                                                 std::string("write 121 ") + c.word121,
@@ -109,21 +109,21 @@ TEST(Body, StopsAtTheFailingFileOperation) {
   } cases[] = {
       {0, kOpenSite, withBanner({"open node.dat FAILS"})},
       // Another run's lock, held too long, stops the first word: nothing is written.
-      {1, 101, withBanner({"open node.dat", "line ", "colour 12", "lock FAILS"})},
+      {1, 101, withBanner({"open node.dat", "line ", "colour 12", "lock 101 22 FAILS"})},
       {2, 101,
-       withBanner({"open node.dat", "line ", "colour 12", "lock", "write 101 01 00 FAILS"})},
+       withBanner({"open node.dat", "line ", "colour 12", "lock 101 22", "write 101 01 00 FAILS"})},
       {3, 103,
-       withBanner({"open node.dat", "line ", "colour 12", "lock", "write 101 01 00",
+       withBanner({"open node.dat", "line ", "colour 12", "lock 101 22", "write 101 01 00",
                    "write 103 01 00 FAILS"})},
       {4, 121,
-       withBanner({"open node.dat", "line ", "colour 12", "lock", "write 101 01 00",
+       withBanner({"open node.dat", "line ", "colour 12", "lock 101 22", "write 101 01 00",
                    "write 103 01 00", "write 121 00 00 FAILS"})},
       // The words reach the medium before the confirmation, or the last word has failed.
       {5, 121,
-       withBanner({"open node.dat", "line ", "colour 12", "lock", "write 101 01 00",
+       withBanner({"open node.dat", "line ", "colour 12", "lock 101 22", "write 101 01 00",
                    "write 103 01 00", "write 121 00 00", "commit FAILS"})},
       {6, kCloseSite,
-       withBanner({"open node.dat", "line ", "colour 12", "lock", "write 101 01 00",
+       withBanner({"open node.dat", "line ", "colour 12", "lock 101 22", "write 101 01 00",
                    "write 103 01 00", "write 121 00 00", "commit", "unlock",
                    "line 2400 baud minimum", "close FAILS"})},
   };

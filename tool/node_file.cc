@@ -25,9 +25,9 @@ void writeNodeFlags(File& file, NodeFlags flags) {
       {103, flags.atLeast2400},
       {121, flags.highSpeedOnly},
   };
-  static_assert(kWordsOffset == 101 && kWordsOffset + kWordsLength == 121 + 2,
-                "the host's lock covers the words");
-  raiseOnFailure(file.lock(), words[0].offset);
+  // From the first word's first byte to the last word's last.
+  raiseOnFailure(file.lock(words[0].offset, words[2].offset + 2 - words[0].offset),
+                 words[0].offset);
   for (const auto& word : words) {
     const auto bits = static_cast<std::uint16_t>(word.value);
     const unsigned char bytes[2] = {static_cast<unsigned char>(bits & 0xFF),

@@ -31,8 +31,5 @@ std::optional<SpeedFloor> recognizeSwitch(std::string_view commandTail) {
 }
 
 const SwitchRow& switchRow(SpeedFloor floor) {
-  for (const SwitchRow& row : SwitchTable) {
-    if (row.floor == floor) return row;
-  }
-  return SwitchTable.front();  // unreachable: every floor has its row
+  return SwitchTable[static_cast<std::size_t>(floor)];
 }

@@ -30,6 +30,14 @@ inline constexpr std::array<SwitchRow, 4> SwitchTable = {{
     {"/HS", SpeedFloor::kHighSpeedOnly, {1, 1, 1}, "High Speed only"},
 }};
 
+// Each floor's row stands where its value counts, which switchRow relies on.
+static_assert([] {
+  for (std::size_t i = 0; i < SwitchTable.size(); ++i) {
+    if (static_cast<std::size_t>(SwitchTable[i].floor) != i) return false;
+  }
+  return true;
+}());
+
 /// The floor whose switch ends the command tail, or nothing when no switch does.
 std::optional<SpeedFloor> recognizeSwitch(std::string_view commandTail);
 

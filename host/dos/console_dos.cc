@@ -12,8 +12,7 @@ namespace {
 
 constexpr unsigned kConsoleInput = 0x01;
 constexpr unsigned kConsoleOutput = 0x02;
-// The pause in the BIOS's ticks, 18.2 a second.
-constexpr unsigned kPauseTicks = kKeyWaitPauseMilliseconds * 182 / 10000;
+constexpr unsigned kPauseTicks = ticksIn(kKeyWaitPauseMilliseconds);
 
 bool isConsole(unsigned handle, unsigned bit) {
   const unsigned info = dosDeviceInfo(handle);
@@ -64,7 +63,7 @@ class DosConsole final : public Console {
     write(prompt);  // the BIOS reads keys without echo, so none typed from now on shows
     holdBreak();    // Ctrl-C and Ctrl-Break are keys here too, and DOS sees neither
     const unsigned start = biosTicks();
-    while (((biosTicks() - start) & 0xFFFF) < kPauseTicks) {
+    while (ticksSince(start) < kPauseTicks) {
     }
     while (biosKeyWaiting()) biosReadKey();
     biosReadKey();

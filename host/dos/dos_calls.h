@@ -83,8 +83,19 @@ std::uint32_t farAddressOf(void (*routine)());
 /// Forgets a Ctrl-Break that the BIOS has noted (bit 7 of 0040:0071), so that DOS never sees it.
 void biosForgetBreak();
 
-/// The low word of the BIOS tick count: 18.2 ticks a second.
+/// The low word of the BIOS tick count, kTicksPerTenSeconds / 10 ticks a second.
 unsigned biosTicks();
+
+// The BIOS clock's rate: 182 ticks in ten seconds (18.2 a second).
+constexpr unsigned kTicksPerTenSeconds = 182;
+
+/// The BIOS ticks in `milliseconds`, rounded down.
+constexpr unsigned ticksIn(unsigned long milliseconds) {
+  return static_cast<unsigned>(milliseconds * kTicksPerTenSeconds / 10000);
+}
+
+/// The ticks since the count was `start`, across midnight's wrap of the low word.
+inline unsigned ticksSince(unsigned start) { return (biosTicks() - start) & 0xFFFF; }
 
 /// True when a key waits in the BIOS keyboard buffer (16h/01h).
 bool biosKeyWaiting();

@@ -9,7 +9,6 @@ namespace {
 
 constexpr unsigned kWriteOnlyDenyNone = 0x41;
 constexpr unsigned kNoHandle = 0xFFFF;
-constexpr unsigned kTicksASecond = 18;
 
 // The failure behind the service that has just failed in `step`: the critical error that it
 // met, if it met one since forgetCriticalError, else DOS's extended error.
@@ -53,7 +52,7 @@ class DosFile final : public File {
     return put(offset, bytes, count);
   }
 
-  FileFailure lock() override {
+  FileFailure lock(std::uint32_t offset, std::uint32_t length) override {
     // SHARE's locks are mandatory: the run's byte lies far past the words, and the words are
     // locked only for the moment it takes to learn that nobody else holds them, so that the
     // board may read them while the run writes. Without SHARE there are no locks, and the run
@@ -66,14 +65,14 @@ class DosFile final : public File {
         locked_ = !answer.failed;
       }
       if (locked_) {
-        answer = dosLock(handle_, kWordsOffset, kWordsLength, false);
+        answer = dosLock(handle_, offset, length, false);
         if (!answer.failed) {
-          dosLock(handle_, kWordsOffset, kWordsLength, true);
+          dosLock(handle_, offset, length, true);
           return kFileOk;
         }
       }
       if (answer.value != kDosLockViolation) return kFileOk;
-      if (((biosTicks() - start) & 0xFFFF) >= kLockWaitSeconds * kTicksASecond) {
+      if (ticksSince(start) >= ticksIn(kLockWaitSeconds * 1000UL)) {
         return kPermissionDenied;
       }
     }

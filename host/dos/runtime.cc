@@ -50,7 +50,3 @@ void __cxa_pure_virtual() {
   __builtin_unreachable();
 }
 }
-
-// Nothing is ever allocated, so nothing is deleted; virtual destructors still name these.
-void operator delete(void*) noexcept {}
-void operator delete(void*, std::size_t) noexcept {}

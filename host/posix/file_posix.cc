@@ -43,7 +43,7 @@ class PosixFile final : public File {
  public:
   FileFailure openForWriting(const char* name) override { return openNodeForWriting(name, fd_); }
 
-  FileFailure lock() override {
+  FileFailure lock(std::uint32_t offset, std::uint32_t length) override {
     // Every signal that may be held back waits until the words are all in; only the faults of
     // the run's own instructions stay, which no other process sends.
     sigset_t held;
@@ -56,7 +56,7 @@ class PosixFile final : public File {
     for (;;) {
       // The run's own byte, then the words, whose lock another program may hold.
       int error = lockBytes(fd_, kRunLockOffset, 1);
-      if (error == 0) error = lockBytes(fd_, kWordsOffset, kWordsLength);
+      if (error == 0) error = lockBytes(fd_, offset, length);
       if (error == 0) return kFileOk;
       if (error != EACCES && error != EAGAIN) return kFileOk;  // no locks here: go on unlocked
       const double now = secondsNow();

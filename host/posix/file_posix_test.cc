@@ -8,7 +8,7 @@
 #include "tests/node_fixture.h"
 #include "tool/fatal_error.h"
 #include "tool/node_file.h"
-#include "tool/testing_fakes.h"
+#include "tests/testing_fakes.h"
 
 namespace {
 

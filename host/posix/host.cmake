@@ -44,7 +44,7 @@ configure_file(packaging/changelog.in changelog @ONLY)
 add_custom_command(OUTPUT changelog.gz
   COMMAND gzip -9n < ${CMAKE_CURRENT_BINARY_DIR}/changelog > changelog.gz
   DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog)
-add_custom_target(deb_changelog ALL DEPENDS changelog.gz)  # not named after its own file
+add_custom_target(deb_changelog ALL DEPENDS changelog.gz)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(TOVIK_STATIC)
   install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides

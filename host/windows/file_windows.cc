@@ -32,7 +32,7 @@ class WindowsFile final : public File {
     return kFileOk;
   }
 
-  FileFailure lock() override {
+  FileFailure lock(std::uint32_t offset, std::uint32_t length) override {
     gWritingWords = 1;
     SetConsoleCtrlHandler(holdWhileWriting, TRUE);
     for (int tries = kLockWaitSeconds * 50;; --tries) {
@@ -40,8 +40,8 @@ class WindowsFile final : public File {
       if (!locked_) locked_ = lockBytes(kRunLockOffset, 1, error);
       // Windows' locks are mandatory, so the words are locked only for the moment it takes to
       // learn that nobody else holds them: the board may read them while the run writes.
-      if (locked_ && lockBytes(kWordsOffset, kWordsLength, error)) {
-        unlockBytes(kWordsOffset, kWordsLength);
+      if (locked_ && lockBytes(offset, length, error)) {
+        unlockBytes(offset, length);
         return kFileOk;
       }
       if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return kFileOk;  // no locks

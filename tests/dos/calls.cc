@@ -15,7 +15,6 @@ unsigned short callsCount;
 unsigned short callsRecords[4 * 48];
 unsigned long callsOldVector;  // DOS's own handler, as offset and segment
 unsigned short callsShellPsp;  // the PSP of the shell that ran CALLS ON
-extern char __bss_end[];
 void callsHandler();
 }
 
@@ -74,12 +73,6 @@ callsFunctions:
 
 namespace {
 
-unsigned codeSegment() {
-  unsigned cs;
-  asm("movw %%cs, %w0" : "=r"(cs));
-  return cs & 0xFFFF;
-}
-
 // Copies `count` bytes from `offset` in segment `segment` to `to`.
 void readFar(unsigned segment, const void* offset, void* to, unsigned count) {
   asm volatile("pushw %%ds\n\tmovw %%ax, %%ds\n\tcld\n\trep movsb\n\tpopw %%ds"
@@ -90,15 +83,13 @@ void readFar(unsigned segment, const void* offset, void* to, unsigned count) {
 
 void print(const char* text, unsigned count) { dosWrite(1, text, count); }
 
-int stayResident() {
+[[noreturn]] void noteCalls() {
   unsigned parent;
   asm("movw 0x16, %w0" : "=r"(parent));  // the PSP's word at 16h: the parent's PSP
   callsShellPsp = static_cast<unsigned short>(parent);
   callsOldVector = dosVector(0x21);
-  dosSetVector(0x21, (codeSegment() << 16) | reinterpret_cast<unsigned>(callsHandler));
-  const unsigned paragraphs = (reinterpret_cast<unsigned>(__bss_end) + 15) / 16;
-  asm volatile("int $0x21" : : "a"(0x3100u), "d"(paragraphs));
-  return 1;  // not reached
+  dosSetVector(0x21, farAddressOf(callsHandler));
+  stayResident();
 }
 
 int readOut() {
@@ -134,7 +125,7 @@ int readOut() {
 int main(int argc, char** argv) {
   Words words(commandTail(argc, argv));
   const std::string_view command = words.next();
-  if (command == "ON") return stayResident();
+  if (command == "ON") noteCalls();
   if (command == "OFF") return readOut();
   return 1;
 }

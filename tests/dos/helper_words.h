@@ -1,7 +1,18 @@
-// What the DOS test helpers share: reading their command tail word by word.
+// What the DOS test helpers share: reading their command tail word by word, and staying
+// resident.
 #pragma once
 
 #include <string_view>
+
+extern "C" char __bss_end[];
+
+/// Ends the helper and keeps it in memory, its code and data up to the end of its image, with
+/// ERRORLEVEL 0 (21h/31h).
+[[noreturn]] inline void stayResident() {
+  const unsigned paragraphs = (reinterpret_cast<unsigned>(__bss_end) + 15) / 16;
+  asm volatile("int $0x21" : : "a"(0x3100u), "d"(paragraphs));
+  __builtin_unreachable();
+}
 
 // The words of a command tail, split at blanks.
 class Words {

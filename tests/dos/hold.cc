@@ -12,8 +12,6 @@
 #include "host/process.h"
 #include "tests/dos/helper_words.h"
 
-extern "C" char __bss_end[];
-
 namespace {
 
 void print(const char* text, unsigned count) { dosWrite(1, text, count); }
@@ -31,7 +29,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   print("HELD\r\n", 6);
-  const unsigned paragraphs = (reinterpret_cast<unsigned>(__bss_end) + 15) / 16;
-  asm volatile("int $0x21" : : "a"(0x3100u), "d"(paragraphs));
-  return 1;  // not reached
+  stayResident();
 }

@@ -15,7 +15,6 @@ extern "C" {
 unsigned short keysSchedule[2 * 4 + 1];
 unsigned short keysTicks;
 unsigned long keysOldVector;  // the timer handler it chains to, as offset and segment
-extern char __bss_end[];
 void keysTimerHandler();
 }
 
@@ -63,18 +62,10 @@ void storeKey(unsigned word) {
 
 void print(std::string_view text) { dosWrite(1, text.data(), text.size()); }
 
-int stayResident() {
-  unsigned ax = 0x351C, bx, es;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %%dx\n\tpopw %%es"
-               : "+a"(ax), "=b"(bx), "=d"(es)
-               :
-               : "cc");
-  keysOldVector = (static_cast<unsigned long>(es & 0xFFFF) << 16) | (bx & 0xFFFF);
-  ax = 0x251C;
-  asm volatile("int $0x21" : "+a"(ax) : "d"(keysTimerHandler) : "cc");
-  const unsigned paragraphs = (reinterpret_cast<unsigned>(__bss_end) + 15) / 16;
-  asm volatile("int $0x21" : : "a"(0x3100u), "d"(paragraphs));
-  return 1;  // not reached
+[[noreturn]] void typeLater() {
+  keysOldVector = dosVector(0x1C);
+  dosSetVector(0x1C, farAddressOf(keysTimerHandler));
+  stayResident();
 }
 
 }  // namespace
@@ -94,7 +85,7 @@ int main(int argc, char** argv) {
       keysSchedule[2 * i] = static_cast<unsigned short>(numberOf(tick));
       keysSchedule[2 * i + 1] = static_cast<unsigned short>(keyWord(key[0]));
     }
-    return stayResident();
+    typeLater();
   }
   if (command == "HOLD") {
     while (!biosKeyWaiting()) {

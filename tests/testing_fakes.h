@@ -11,7 +11,8 @@
 #include "host/file.h"
 #include "tool/fatal_error.h"
 
-// One entry a call: "colour 12", "line 2400 baud minimum", "open node.dat", "write 101 01 00".
+// One entry a call: "colour 12", "line 2400 baud minimum", "open node.dat", "lock 101 22",
+// "write 101 01 00".
 using Log = std::vector<std::string>;
 
 class RecordingConsole final : public Console {
@@ -43,7 +44,8 @@ class RecordingConsole final : public Console {
 
 class RecordingFile final : public File {
  public:
-  // `failingCall` counts the calls from 0; that call answers `failure`.
+  // `failingCall` counts from 0 the calls that can fail (all but unlock); that call answers
+  // `failure`.
   explicit RecordingFile(Log& log, int failingCall = -1, FileFailure failure = kFileOk)
       : log_(log), failingCall_(failingCall), failure_(failure) {}
 
@@ -59,7 +61,9 @@ class RecordingFile final : public File {
     }
     return record(entry);
   }
-  FileFailure lock() override { return record("lock"); }
+  FileFailure lock(std::uint32_t offset, std::uint32_t length) override {
+    return record("lock " + std::to_string(offset) + " " + std::to_string(length));
+  }
   void unlock() override { log_.push_back("unlock"); }
   FileFailure commit() override { return record("commit"); }
   FileFailure close() override { return record("close"); }
