@@ -40,6 +40,22 @@ void record(int waitStatus, Outcome& outcome) {
   if (WIFSIGNALED(waitStatus)) outcome.signal = WTERMSIG(waitStatus);
 }
 
+// True when `pid` has ended within `seconds`, with its status in `outcome`; `meanwhile` runs
+// between the looks.
+bool reapedWithin(int pid, double seconds, Outcome& outcome,
+                  const std::function<void()>& meanwhile) {
+  const double deadline = now() + seconds;
+  for (;;) {
+    int waitStatus = 0;
+    if (waitpid(pid, &waitStatus, WNOHANG) == pid) {
+      record(waitStatus, outcome);
+      return true;
+    }
+    if (now() >= deadline) return false;
+    meanwhile();
+  }
+}
+
 }  // namespace
 
 Outcome runPiped(const Launch& launch) {
@@ -109,18 +125,10 @@ BackgroundRun::~BackgroundRun() {
 }
 
 bool BackgroundRun::endsWithin(double seconds) {
-  const double deadline = now() + seconds;
-  while (!ended_) {
-    int waitStatus = 0;
-    if (waitpid(pid_, &waitStatus, WNOHANG) == pid_) {
-      ended_ = true;
-      record(waitStatus, outcome_);
-      break;
-    }
-    if (now() >= deadline) return false;
-    usleep(10 * 1000);
+  if (!ended_) {
+    ended_ = reapedWithin(pid_, seconds, outcome_, [] { usleep(10 * 1000); });
   }
-  return true;
+  return ended_;
 }
 
 TerminalRun::TerminalRun(const Launch& launch) {
@@ -170,17 +178,10 @@ void TerminalRun::type(const std::string& keys) {
 }
 
 bool TerminalRun::endsWithin(double seconds) {
-  const double deadline = now() + seconds;
-  while (!ended_) {
-    int waitStatus = 0;
-    if (waitpid(pid_, &waitStatus, WNOHANG) == pid_) {
-      ended_ = true;
-      record(waitStatus, outcome_);
-      break;
-    }
-    if (now() >= deadline) return false;
-    drain(0.02);
+  if (!ended_) {
+    ended_ = reapedWithin(pid_, seconds, outcome_, [this] { drain(0.02); });
   }
+  if (!ended_) return false;
   while (true) {  // what the child wrote before it ended
     const std::size_t before = outcome_.out.size();
     drain(0.05);

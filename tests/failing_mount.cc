@@ -93,8 +93,7 @@ std::string checkWriteBackRuns(const fs::path& dir, const std::vector<WriteBackC
     EXPECT_FALSE(outcome.timedOut) << c.syncError;
     EXPECT_EQ(outcome.out, c.screen) << c.syncError;
     EXPECT_EQ(outcome.status, c.status) << c.syncError;
-    std::ifstream words(disk / "node.dat", std::ios::binary);
-    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(words), {}), freshNodeFile(1, 1, 1))
+    EXPECT_EQ(readFileBytes(disk / "node.dat"), freshNodeFile(1, 1, 1))
         << c.syncError << ": the words written stay written";
   }
   return "";

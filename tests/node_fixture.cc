@@ -108,8 +108,7 @@ void NodeDirectoryTest::writeNode(const Bytes& bytes) const { writeFileBytes(nod
 
 Bytes NodeDirectoryTest::readNode() const { return readFileBytes(node()); }
 
-void expectOnlyARegularFileWritten(const fs::path& node,
-                                   const std::function<std::pair<std::string, int>()>& run,
+void expectOnlyARegularFileWritten(const fs::path& node, const std::function<Outcome()>& run,
                                    const std::string& screen) {
   const struct {
     const char* name;
@@ -122,13 +121,28 @@ void expectOnlyARegularFileWritten(const fs::path& node,
     fs::remove(node);
     c.make();
     const int reader = open(node.c_str(), O_RDONLY | O_NONBLOCK);  // the FIFO's, or none
-    const auto [out, status] = run();
-    EXPECT_EQ(out, screen) << c.name;
-    EXPECT_EQ(status, 1) << c.name;
+    const Outcome outcome = run();
+    EXPECT_EQ(outcome.out, screen) << c.name;
+    EXPECT_EQ(outcome.status, 1) << c.name;
     if (reader >= 0) {
       char byte;
       EXPECT_LE(read(reader, &byte, 1), 0) << c.name << ": a word reached the reader";
       close(reader);
     }
+  }
+}
+
+void NodeDirectoryTest::expectRuns(
+    const std::vector<RunCase>& cases,
+    const std::function<Outcome(const std::vector<std::string>& args)>& run) const {
+  for (const RunCase& c : cases) {
+    const std::string name = ::testing::PrintToString(c.args);
+    fs::remove(node());
+    if (c.before) writeNode(*c.before);
+    const Outcome outcome = run(c.args);
+    EXPECT_EQ(outcome.out, c.screen) << name;
+    EXPECT_EQ(outcome.status, c.status) << name << "\n" << outcome.err;
+    ASSERT_TRUE(fs::exists(node())) << name;
+    EXPECT_EQ(readNode(), c.after) << name;
   }
 }

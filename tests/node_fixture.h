@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/child_process.h"
+
 using Bytes = std::vector<unsigned char>;
 
 /// node.dat as a run leaves it in an empty directory: 123 zero bytes but for the three words.
@@ -26,10 +28,14 @@ Bytes readFileBytes(const std::filesystem::path& path);
 
 /// Makes `node` each kind of file that is no node file (a link to /dev/null, a FIFO with a
 /// reader), has `run` run the tool with /HS on it, and checks that it ends with `screen` and
-/// status 1 and that the FIFO's reader got nothing. `run` answers the output and the status.
+/// status 1 and that the FIFO's reader got nothing.
 void expectOnlyARegularFileWritten(const std::filesystem::path& node,
-                                   const std::function<std::pair<std::string, int>()>& run,
-                                   const std::string& screen);
+                                   const std::function<Outcome()>& run, const std::string& screen);
+
+/// The report line of `message` at `address` ("0001:0065").
+inline std::string report(const std::string& message, const std::string& address) {
+  return message + " in module TOVIK    at address " + address;
+}
 
 // The tool's screens, each line followed by `lineEnd`.
 class Screens {
@@ -75,6 +81,11 @@ class NodeDirectoryTest : public ::testing::Test {
   std::filesystem::path node() const { return dir_ / "node.dat"; }
   void writeNode(const Bytes& bytes) const;
   Bytes readNode() const;
+
+  /// Runs each of `cases` with `run`, node.dat as the case has it before, and checks the screen,
+  /// the status, and node.dat after.
+  void expectRuns(const std::vector<RunCase>& cases,
+                  const std::function<Outcome(const std::vector<std::string>& args)>& run) const;
 
   std::filesystem::path dir_;
 };

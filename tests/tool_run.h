@@ -1,6 +1,8 @@
 // Starting the built tool from the end-to-end tests: behind the emulator on a cross build.
 #pragma once
 
+#include <unistd.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +16,9 @@ std::vector<std::string> toolCommand(const std::string& program = "");
 /// A launch of the tool `program` (empty: the built tool) with `args` in `dir`.
 Launch toolLaunch(std::vector<std::string> args, const std::string& dir,
                   std::function<void()> inChild = nullptr, const std::string& program = "");
+
+/// True when the tests run as root, as CI runs them: the tests of other users need it.
+inline bool runsAsRoot() { return geteuid() == 0; }
 
 /// The built tool's path.
 std::string toolPath();

@@ -39,25 +39,18 @@ TEST_F(ToolTest, RedirectedOutputIsThePlainScreen) {
                    kScreens.confirmed("High Speed only"),
                    freshNodeFile(1, 1, 1),
                    kFloorSet});
-  for (const auto& c : cases) {
-    const std::string name = ::testing::PrintToString(c.args);
-    fs::remove(node());
-    if (c.before) writeNode(*c.before);
-    const Outcome outcome = run(c.args);
-    EXPECT_EQ(outcome.out, c.screen) << name;
-    EXPECT_EQ(outcome.err, "") << name;
-    EXPECT_EQ(outcome.status, c.status) << name;
-    ASSERT_TRUE(fs::exists(node())) << name;
-    EXPECT_EQ(readNode(), c.after) << name;
-  }
+  expectRuns(cases, [this](const std::vector<std::string>& args) {
+    const Outcome outcome = run(args);
+    EXPECT_EQ(outcome.err, "") << ::testing::PrintToString(args);
+    return outcome;
+  });
 }
 
 // A DOS program under DOSBox makes NODE.DAT: that file is the node file, whatever its case, and
 // where two names in different cases stand side by side no word goes into either.
 TEST_F(ToolTest, TheNodeFileIsTheOneNameOfItInAnyCase) {
   const Bytes old(130, 0x55);
-  const std::string refused =
-      kScreens.reported("Path/File access error in module TOVIK    at address 0001:0000");
+  const std::string refused = kScreens.reported(report("Path/File access error", "0001:0000"));
   const struct {
     std::vector<std::string> before;  // each holding `old`
     std::string screen;
@@ -175,9 +168,8 @@ TEST_F(ToolTest, AFailureOnATerminalWithRedirectedInputDoesNotWait) {
   EXPECT_EQ(terminal.outcome().out,
             "\033[97mTovik  - a TriBBS utility\r\n"
             "\033[96mSets the slowest caller speed this node accepts\r\n"
-            "\r\n"
-            "Path/File access error in module TOVIK    at address 0001:0000\r\n"
-            "\033[39m");
+            "\r\n" +
+                report("Path/File access error", "0001:0000") + "\r\n\033[39m");
   EXPECT_EQ(terminal.outcome().status, 1);
 }
 
@@ -211,8 +203,8 @@ TEST_F(KeyWaitTest, DiscardsKeysTypedAheadOrDuringThePauseAndShowsNone) {
   EXPECT_EQ(terminal.outcome().status, 1);
   const std::string& screen = terminal.outcome().out;
   // Nothing typed shows after the prompt: the terminal echoes only the key typed ahead.
-  EXPECT_THAT(screen, EndsWith("\r\n\r\nPath/File access error in module TOVIK    at address "
-                               "0001:0000\r\n\r\nHit any key to return to system\r\n\033[39m"));
+  EXPECT_THAT(screen, EndsWith("\r\n\r\n" + report("Path/File access error", "0001:0000") +
+                               "\r\n\r\nHit any key to return to system\r\n\033[39m"));
   EXPECT_EQ(terminal.localModes() & kCookedModes, kCookedModes);
 }
 
@@ -276,8 +268,6 @@ TEST_F(KeyWaitTest, RestoresTheTerminalWhenASignalEndsTheWait) {
 }
 
 // What the machine lets a test do that needs privileges.
-bool runsAsRoot() { return geteuid() == 0; }
-
 std::string mountNamespaceProblem() {
   if (!runsAsRoot()) return "needs root for a private mount namespace";
   const pid_t pid = fork();
@@ -338,17 +328,17 @@ std::vector<Fault> realFaults() {
   return {
       {"DirectoryNamedNodeDat", false,
        [](const fs::path& dir) { fs::create_directory(dir / "node.dat"); }, nullptr,
-       kScreens.reported("Path/File access error in module TOVIK    at address 0001:0000")},
+       kScreens.reported(report("Path/File access error", "0001:0000"))},
       {"RemovedWorkingDirectory", false, nullptr,
        [] {
          const fs::path here = fs::current_path();
          fs::create_directory(here / "gone");
          if (chdir("gone") != 0 || rmdir((here / "gone").c_str()) != 0) _exit(126);
        },
-       kScreens.reported("Path not found in module TOVIK    at address 0001:0000")},
+       kScreens.reported(report("Path not found", "0001:0000"))},
       {"FifoWithoutAReader", false,
        [](const fs::path& dir) { mkfifo((dir / "node.dat").c_str(), 0644); }, nullptr,
-       kScreens.reported("Device unavailable in module TOVIK    at address 0001:0000")},
+       kScreens.reported(report("Device unavailable", "0001:0000"))},
       {"ReadOnlyFileSystem", true, nullptr,
        onTinyFileSystem("size=64k",
                         [] {
@@ -356,16 +346,16 @@ std::vector<Fault> realFaults() {
                           if (mount(nullptr, ".", nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
                             _exit(126);
                         }),
-       kScreens.reported("Permission denied in module TOVIK    at address 0001:0000")},
+       kScreens.reported(report("Permission denied", "0001:0000"))},
       {"NoInodeLeft", true, nullptr, onTinyFileSystem("size=64k,nr_inodes=1", [] {}),
-       kScreens.reported("Too many files in module TOVIK    at address 0001:0000")},
+       kScreens.reported(report("Too many files", "0001:0000"))},
       {"FullFileSystem", true, nullptr,
        onTinyFileSystem("size=4k",
                         [] {
                           close(open("node.dat", O_WRONLY | O_CREAT, 0644));
                           fillDisk();
                         }),
-       kScreens.reportedAfterOpen("Disk full in module TOVIK    at address 0001:0065")},
+       kScreens.reportedAfterOpen(report("Disk full", "0001:0065"))},
   };
 }
 
@@ -394,11 +384,8 @@ TEST_F(ToolTest, AWriteBackThatFailsIsReportedInPlaceOfTheConfirmation) {
   const std::string problem = checkWriteBackRuns(
       dir_,
       {
-          {"EIO",
-           kScreens.reportedAfterOpen("Device I/O error in module TOVIK    at address 0001:0079"),
-           1},
-          {"ENOSPC",
-           kScreens.reportedAfterOpen("Disk full in module TOVIK    at address 0001:0079"), 1},
+          {"EIO", kScreens.reportedAfterOpen(report("Device I/O error", "0001:0079")), 1},
+          {"ENOSPC", kScreens.reportedAfterOpen(report("Disk full", "0001:0079")), 1},
           {"none", kScreens.confirmed("High Speed only"), 0},
       },
       [](const std::string& nodeDir) { return runPiped(toolLaunch({"/HS"}, nodeDir)); });
@@ -421,8 +408,7 @@ TEST_F(ToolTest, AWriteThatStoresLessThanTwoBytesIsDiskFull) {
     const rlimit limit = {102, 102};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
   });
-  EXPECT_EQ(outcome.out,
-            kScreens.reportedAfterOpen("Disk full in module TOVIK    at address 0001:0065"));
+  EXPECT_EQ(outcome.out, kScreens.reportedAfterOpen(report("Disk full", "0001:0065")));
   EXPECT_EQ(outcome.status, 1);
   Bytes stored(102, 0);
   stored[101] = 1;
@@ -478,8 +464,7 @@ TEST_F(ToolTest, AReadOnlyNodeFileIsRefusedAndKept) {
     };
   }
   const Outcome outcome = runPiped(toolLaunch({"/HS"}, dir_.string(), asUser, program));
-  EXPECT_EQ(outcome.out,
-            kScreens.reported("Path/File access error in module TOVIK    at address 0001:0000"));
+  EXPECT_EQ(outcome.out, kScreens.reported(report("Path/File access error", "0001:0000")));
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(readNode(), old);
 }

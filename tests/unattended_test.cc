@@ -25,14 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const Screens kScreens("\n");
-const std::string kRefused =
-    kScreens.reported("Path/File access error in module TOVIK    at address 0001:0000");
-const std::string kLocked =
-    kScreens.reportedAfterOpen("Permission denied in module TOVIK    at address 0001:0065");
+const std::string kRefused = kScreens.reported(report("Path/File access error", "0001:0000"));
+const std::string kLocked = kScreens.reportedAfterOpen(report("Permission denied", "0001:0065"));
 constexpr uid_t kBoard = 4242;  // the board's user and group; no account is needed
 constexpr gid_t kBoardGroup = 4343;
-
-bool runsAsRoot() { return geteuid() == 0; }
 
 // In the child: become the board's user before the tool starts.
 void becomeBoard() {
@@ -229,12 +225,7 @@ TEST_F(UnattendedTest, ADirectoryThatCannotBeListedIsSearchedForTheExactName) {
 
 TEST_F(UnattendedTest, OnlyARegularFileIsWritten) {
   expectOnlyARegularFileWritten(
-      node(),
-      [this] {
-        const Outcome outcome = run({"/HS"});
-        return std::pair(outcome.out, outcome.status);
-      },
-      kRefused);
+      node(), [this] { return run({"/HS"}); }, kRefused);
 }
 
 // Root's new node.dat can be written by whoever could write the directory, through its owner
@@ -443,9 +434,7 @@ TEST_F(UnattendedTest, AFileSizeLimitIsReportedAsAFullDisk) {
     });
     EXPECT_EQ(outcome.signal, 0) << c.limit << ": " << strsignal(outcome.signal);
     EXPECT_EQ(outcome.status, 1) << c.limit;
-    EXPECT_EQ(outcome.out, kScreens.reportedAfterOpen(
-                               std::string("Disk full in module TOVIK    at address ") + c.address))
-        << c.limit;
+    EXPECT_EQ(outcome.out, kScreens.reportedAfterOpen(report("Disk full", c.address))) << c.limit;
     EXPECT_EQ(readNode().size(), c.size) << c.limit;
   }
 }

@@ -22,7 +22,9 @@ TEST(FailureOf, ClassesEveryOtherErrorTheSameAtEveryStep) {
   }
 }
 
-TEST(FailureOf, AHoldOrLockOfAnotherIsPermissionDenied) {
+TEST(FailureOf, AHoldOrLockOfAnotherOrAWriteProtectedDiskIsPermissionDenied) {
+  // Another's lock or busy file, and a read-only file system, as DOS calls a write-protected
+  // disk.
   for (int error : {EAGAIN, EWOULDBLOCK, ETXTBSY, EROFS}) {
     EXPECT_EQ(failureOf(error, FileStep::kWrite), kPermissionDenied) << error;
   }

@@ -240,7 +240,7 @@ std::vector<std::string> keyWaitScreen() {
   std::vector<std::string> rows = {"Tovik  - a TriBBS utility",
                                    "Sets the slowest caller speed this node accepts",
                                    "",
-                                   "Path/File access error in module TOVIK    at address 0001:0000",
+                                   report("Path/File access error", "0001:0000"),
                                    "",
                                    "Hit any key to return to system"};
   rows.resize(25);

@@ -50,12 +50,6 @@ class DosBoxTest : public DosDriveTest {
   }
 };
 
-// DOSBox's shell drops the blank in front of a redirection, so that " >OUT.TXT" keeps the tail.
-std::vector<std::string> runIn(const std::string& name, const std::string& tail,
-                               const std::string& redirection = " >OUT.TXT") {
-  return ::runIn(name, tail, redirection);
-}
-
 // The lines of the block that `page` prints, each indented by `indent`: from below the first
 // line that holds `heading` and the `skipped` lines under it, to the next empty line.
 std::vector<std::string> printedBlock(const char* page, const std::string& heading, int skipped,
@@ -111,9 +105,9 @@ TEST_F(DosBoxTest, TheManualsBatchFileLogsOnlyAFailure) {
   ASSERT_TRUE(runBatch(batch));
   EXPECT_THAT(read("TRIBBS/TOVIK.LOG").value_or("none"),
               ::testing::StartsWith("NODE1: no speed floor set"));
-  EXPECT_THAT(read("TRIBBS/TOVIK.LOG").value_or("none"),
-              ::testing::HasSubstr("\r\nPath/File access error in module TOVIK    at address "
-                                   "0001:0000\r\n"));
+  EXPECT_THAT(
+      read("TRIBBS/TOVIK.LOG").value_or("none"),
+      ::testing::HasSubstr("\r\n" + report("Path/File access error", "0001:0000") + "\r\n"));
 }
 
 // The Raspberry Pi's board: DOSBox on a Linux directory, where DOS programs make NODE.DAT and
@@ -157,14 +151,14 @@ TEST_F(DosBoxTest, AFailedOpenIsReportedWithErrorLevelOne) {
   std::vector<std::string> batch;
   for (const auto& fault : faults) {
     if (fault.before) batch.push_back(fault.before);
-    const std::vector<std::string> lines = runIn(fault.name, " /HS");
+    // DOSBox's shell drops the blank in front of a redirection: the tail stays " /HS".
+    const std::vector<std::string> lines = runIn(fault.name, " /HS", " >OUT.TXT");
     batch.insert(batch.end(), lines.begin(), lines.end());
   }
   ASSERT_TRUE(runBatch(batch));
   for (const auto& fault : faults) {
     const std::string name = fault.name;
-    EXPECT_EQ(read(name + "/OUT.TXT"),
-              kScreens.reported(fault.message + " in module TOVIK    at address 0001:0000"))
+    EXPECT_EQ(read(name + "/OUT.TXT"), kScreens.reported(fault.message + report("", "0001:0000")))
         << name;
     EXPECT_EQ(levelOf(read(name + "/LEVEL.TXT")), "1") << name;
   }

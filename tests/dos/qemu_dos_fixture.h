@@ -12,11 +12,6 @@
 inline const Screens kScreens("\r\n");
 inline constexpr char kPrompt[] = "Hit any key to return to system";
 
-/// The report line for `message` at `address`.
-inline std::string report(const std::string& message, const std::string& address) {
-  return message + " in module TOVIK    at address " + address;
-}
-
 /// The rows of a screen as lines of text, for a failure's message.
 inline std::string shown(const std::vector<Row>& rows) {
   std::string text;

@@ -48,34 +48,20 @@ TEST_F(WineTest, RedirectedOutputIsThePlainScreenWithDosLineEnds) {
   std::vector<RunCase> cases = commonRunCases(kScreens);
   // An argument with blanks reaches the tool quoted, as typed: the quote ends the tail.
   cases.push_back({{"   /12"}, std::nullopt, kScreens.listOfSwitches(), {}, kSwitchesListed});
-  for (const auto& c : cases) {
-    const std::string name = ::testing::PrintToString(c.args);
-    fs::remove(node());
-    if (c.before) writeNode(*c.before);
-    const Outcome outcome = run(c.args);
-    EXPECT_EQ(outcome.out, c.screen) << name;
-    EXPECT_EQ(outcome.status, c.status) << name << "\n" << outcome.err;
-    ASSERT_TRUE(fs::exists(node())) << name;
-    EXPECT_EQ(readNode(), c.after) << name;
-  }
+  expectRuns(cases, [this](const std::vector<std::string>& args) { return run(args); });
 }
 
 TEST_F(WineTest, ADirectoryNamedNodeDatIsReported) {
   fs::create_directory(node());
   const Outcome outcome = run({"/HS"});
-  EXPECT_EQ(outcome.out,
-            kScreens.reported("Path/File access error in module TOVIK    at address 0001:0000"));
+  EXPECT_EQ(outcome.out, kScreens.reported(report("Path/File access error", "0001:0000")));
   EXPECT_EQ(outcome.status, 1);
 }
 
 TEST_F(WineTest, ADeviceOrAPipeNamedNodeDatIsRefused) {
   expectOnlyARegularFileWritten(
-      node(),
-      [this] {
-        const Outcome outcome = run({"/HS"});
-        return std::pair(outcome.out, outcome.status);
-      },
-      kScreens.reported("Path/File access error in module TOVIK    at address 0001:0000"));
+      node(), [this] { return run({"/HS"}); },
+      kScreens.reported(report("Path/File access error", "0001:0000")));
 }
 
 // Windows finds a file whatever the case of its name, so the NODE.DAT that a DOS program made
@@ -99,8 +85,7 @@ TEST_F(WineTest, ALockOnTheWordsOrOnTheRunsByteStopsTheFirstWord) {
                         {HOLD_OPEN_EXE, access, "rwd", windowsPath(TOVIK_EXE), "/HS"},
                         dir_.string(),
                         nullptr});
-    EXPECT_EQ(outcome.out, kScreens.reportedAfterOpen(
-                               "Permission denied in module TOVIK    at address 0001:0065"))
+    EXPECT_EQ(outcome.out, kScreens.reportedAfterOpen(report("Permission denied", "0001:0065")))
         << access;
     EXPECT_EQ(outcome.status, 1) << access;
     EXPECT_EQ(readNode(), Bytes()) << access;  // the holder created it; tovik wrote nothing
@@ -161,7 +146,7 @@ TEST_F(WineTest, TheScheduledTasksCommandLogsOnlyAFailure) {
   runTask();
   const Bytes logged = readFileBytes(log);
   EXPECT_THAT(std::string(logged.begin(), logged.end()),
-              HasSubstr("Path/File access error in module TOVIK    at address 0001:0000"));
+              HasSubstr(report("Path/File access error", "0001:0000")));
 }
 
 TEST_F(WineTest, OnlyAHolderThatSharesNoWritingRefusesTheNodeFile) {
@@ -186,9 +171,7 @@ TEST_F(WineTest, OnlyAHolderThatSharesNoWritingRefusesTheNodeFile) {
                         dir_.string(),
                         nullptr});
     if (holder.refused) {
-      EXPECT_EQ(outcome.out,
-                kScreens.reported("Permission denied in module TOVIK    at address 0001:0000"))
-          << name;
+      EXPECT_EQ(outcome.out, kScreens.reported(report("Permission denied", "0001:0000"))) << name;
       EXPECT_EQ(outcome.status, 1) << name;
       EXPECT_EQ(readNode(), Bytes()) << name;  // the holder created it; tovik wrote nothing
     } else {
@@ -205,10 +188,8 @@ TEST_F(WineTest, AWriteBackThatFailsIsReportedInPlaceOfTheConfirmation) {
   const std::string problem = checkWriteBackRuns(
       dir_,
       {
-          {"EIO",
-           kScreens.reportedAfterOpen("Disk not ready in module TOVIK    at address 0001:0079"), 1},
-          {"ENOSPC",
-           kScreens.reportedAfterOpen("Disk full in module TOVIK    at address 0001:0079"), 1},
+          {"EIO", kScreens.reportedAfterOpen(report("Disk not ready", "0001:0079")), 1},
+          {"ENOSPC", kScreens.reportedAfterOpen(report("Disk full", "0001:0079")), 1},
           {"none", kScreens.confirmed("High Speed only"), 0},
       },
       [](const std::string& nodeDir) {
@@ -277,8 +258,7 @@ TEST_F(WineTest, AFailureOnTheConsoleWithRedirectedInputDoesNotWait) {
                              }});
   ASSERT_TRUE(console.endsWithin(20)) << "it waited for a key: " << console.outcome().out;
   EXPECT_EQ(console.outcome().status, 1);
-  EXPECT_THAT(console.outcome().out,
-              HasSubstr("Path/File access error in module TOVIK    at address 0001:0000"));
+  EXPECT_THAT(console.outcome().out, HasSubstr(report("Path/File access error", "0001:0000")));
   EXPECT_THAT(console.outcome().out, Not(HasSubstr("Hit any key")));
 }
 
@@ -299,7 +279,7 @@ TEST_F(WineTest, TheConsoleShowsColoursAndWaitsForAKeyTypedAfterThePause) {
   const std::string& screen = console.outcome().out;
   EXPECT_THAT(screen, HasSubstr("\033[97mTovik  - a TriBBS utility"));
   EXPECT_THAT(screen, HasSubstr("\033[96mSets the slowest caller speed"));
-  EXPECT_THAT(screen, HasSubstr("Path/File access error in module TOVIK    at address 0001:0000"));
+  EXPECT_THAT(screen, HasSubstr(report("Path/File access error", "0001:0000")));
 }
 
 // However the key wait of a failed run ends, the run ends with status 1 and puts the console's
