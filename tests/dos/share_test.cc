@@ -5,13 +5,17 @@
 #include <chrono>
 #include <thread>
 
+#include "host/file.h"
 #include "tests/dos/qemu_dos_fixture.h"
 
 namespace {
 
+// HOLD.COM's tail for the byte that a run locks, reading and sharing everything.
+const std::string kRunLockTail = "40 " + std::to_string(kRunLockOffset) + " 1";
+
 struct Holder {
   const char* dir;
-  const char* hold;  // HOLD.COM's tail: the open mode, then the locked bytes if any
+  std::string hold;  // HOLD.COM's tail: the open mode, then the locked bytes if any
   bool refusedWithShare;
   const char* address;  // of the report, when refused
 };
@@ -19,7 +23,7 @@ struct Holder {
 // The run asks for write access and shares everything: only a holder that lets nobody else
 // write refuses it, at the open, and a lock on the words' bytes, or on the byte that a run locks
 // while it writes, refuses the first word.
-constexpr Holder kHolders[] = {
+const Holder kHolders[] = {
     {"READER", "40", false, ""},                 // reading, sharing everything
     {"NOWRITE", "20", true, "0001:0000"},        // reading, denying writes
     {"NOALL", "10", true, "0001:0000"},          // reading, denying all
@@ -31,7 +35,7 @@ constexpr Holder kHolders[] = {
     {"LOCK110", "40 110 1", true, "0001:0065"},
     {"LOCK121", "40 121 2", true, "0001:0065"},
     // Another run's lock, far past the words: waited for a few seconds, then reported.
-    {"RUNLOCK", "40 1073741824 1", true, "0001:0065"},
+    {"RUNLOCK", kRunLockTail, true, "0001:0065"},
 };
 
 class ShareTest : public QemuDosTest, public ::testing::WithParamInterface<bool> {};
@@ -90,8 +94,9 @@ class BreakTest : public QemuDosTest, public ::testing::WithParamInterface<bool>
 TEST_P(BreakTest, CtrlBreakWhileARunWaitsForItsLockNeverStopsIt) {
   const bool breakOn = GetParam();
   makeNode("WAIT", kOld);
-  std::vector<std::string> batch = {"CD \\WAIT", "\\HOLD.COM 40 1073741824 1 >HOLD.TXT", "CD \\",
-                                    "\\VIDEO.COM FILL 07"};
+  std::vector<std::string> batch = {"CD \\WAIT",
+                                    "\\HOLD.COM " + std::string(kRunLockTail) + " >HOLD.TXT",
+                                    "CD \\", "\\VIDEO.COM FILL 07"};
   const std::vector<std::string> lines = runIn("WAIT", " <NUL /HS", "");  // no key wait
   batch.insert(batch.end(), lines.begin(), lines.end());
   batch.push_back("\\VIDEO.COM DUMP \\WAIT.BIN");

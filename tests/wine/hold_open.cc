@@ -5,6 +5,7 @@
 // program's exit status, or 124 when it cannot hold the file.
 #include <windows.h>
 
+#include "host/file.h"
 #include "tests/wine/helper_command.h"
 
 namespace {
@@ -29,7 +30,8 @@ int main() {
   if (held == INVALID_HANDLE_VALUE) return 124;
   const std::string letters = helperWord(0);
   if (letters.find('k') != std::string::npos && !LockFile(held, 101, 0, 22, 0)) return 124;
-  if (letters.find('K') != std::string::npos && !LockFile(held, 0x40000000, 0, 1, 0)) return 124;
+  if (letters.find('K') != std::string::npos && !LockFile(held, kRunLockOffset, 0, 1, 0))
+    return 124;
   const int status = runCommandAfter(2);
   CloseHandle(held);
   return status;
