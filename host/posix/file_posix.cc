@@ -1,7 +1,6 @@
 // The node file on a POSIX file system.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 

@@ -11,10 +11,9 @@
 
 namespace {
 
-// The standard handles, and the attributes that the run found and puts back.
+// The standard handles: output for the buffer's writes, input for the key wait's handler.
 HANDLE gOutput = nullptr;
 HANDLE gInput = nullptr;
-WORD gAttributes = 0;
 
 // Ctrl-C, Ctrl-Break and the console's closing end the key wait as a key does, so that the run
 // ends as every reported run ends: with its status, and the console as it found it. A closing
@@ -47,7 +46,7 @@ class WindowsConsole final : public Console {
     gOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     CONSOLE_SCREEN_BUFFER_INFO info;
     console_ = GetConsoleScreenBufferInfo(gOutput, &info) != 0;
-    if (console_) gAttributes = info.wAttributes;
+    if (console_) attributes_ = info.wAttributes;
     const char* noColour = std::getenv("NO_COLOR");  // set to anything but "": no colour
     colour_ = console_ && (noColour == nullptr || noColour[0] == '\0');
   }
@@ -55,7 +54,7 @@ class WindowsConsole final : public Console {
   void setColour(ColourIndex colour) override {
     if (!colour_) return;
     out_.flush();  // the colour applies from here on, not to text still buffered
-    SetConsoleTextAttribute(gOutput, withForeground(gAttributes, colour));
+    SetConsoleTextAttribute(gOutput, withForeground(attributes_, colour));
     coloured_ = true;
   }
 
@@ -101,7 +100,7 @@ class WindowsConsole final : public Console {
 
   bool finish() override {
     out_.flush();
-    if (coloured_) SetConsoleTextAttribute(gOutput, gAttributes);
+    if (coloured_) SetConsoleTextAttribute(gOutput, attributes_);
     if (out_.error() != 0) {
       char reason[256] = "";
       FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -118,6 +117,7 @@ class WindowsConsole final : public Console {
   bool console_ = false;
   bool colour_ = false;  // the console's attributes may be changed
   bool coloured_ = false;
+  WORD attributes_ = 0;  // as the run found them, and puts them back
   OutputBuffer out_{sendToStandardOutput};
 };
 
