@@ -14,9 +14,7 @@
 
 namespace {
 
-// Puts `key` in the console's input as a key pressed and released. Looking it up in the
-// keyboard layout also brings wine's desktop up now: brought up for the first time during the
-// key wait of a fresh prefix, it took the key the test typed then.
+// Puts `key` in the console's input as a key pressed and released.
 void typeAhead(HANDLE input, char key) {
   INPUT_RECORD records[2] = {};
   for (int i = 0; i < 2; ++i) {
@@ -45,6 +43,11 @@ int main() {
     SetConsoleTextAttribute(output,
                             static_cast<WORD>(std::strtoul(attributes.c_str(), nullptr, 16)));
   }
+  // Any look at the keyboard layout brings wine's desktop up. Brought up for the first time in
+  // a fresh prefix while the program waits for a key, it takes the first key typed on the
+  // terminal, so it comes up here, before the program starts, whether or not a key is typed
+  // ahead.
+  VkKeyScanA('c');
   if (key != "-") typeAhead(GetStdHandle(STD_INPUT_HANDLE), key[0]);
 
   SetConsoleCtrlHandler(keepRunning, TRUE);

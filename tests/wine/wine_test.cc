@@ -296,7 +296,7 @@ TEST_F(WineTest, AReportEndsWithStatusOneWhateverEndsItsKeyWait) {
     ASSERT_TRUE(console.waitFor("Hit any key to return to system", 20)) << name;
     std::this_thread::sleep_for(std::chrono::seconds(1));  // past the pause
     console.type(key);
-    ASSERT_TRUE(console.endsWithin(10)) << name << ": the wait went on";
+    ASSERT_TRUE(console.endsWithin(10)) << name << ": the wait went on\n" << console.outcome().out;
     EXPECT_EQ(console.outcome().status, 1) << name;
     // Wine moves the cursor over blanks, which plainText drops.
     const std::string screen = plainText(console.outcome().out);
