@@ -34,8 +34,12 @@ class Console {
   /// appears is shown.
   virtual void waitForKey(std::string_view prompt) = 0;
 
-  /// Resets the colour when one was set; false when any text failed to reach its output.
+  /// Resets the colour when one was set; false when any text failed to reach its output, which
+  /// standard error then says.
   virtual bool finish() = 0;
+
+  /// Sends the text written from now on to standard error instead, with no colour.
+  virtual void useStandardError() = 0;
 
  protected:
   // Never deleted through this interface: the host's console lives as long as the process, and

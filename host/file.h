@@ -39,7 +39,9 @@ class File {
   /// whatever would end the process between the words (signals, Ctrl-C, Ctrl-Break, a closing
   /// console). Waits kLockWaitSeconds at most while another run holds kRunLockOffset, or another
   /// program holds a lock on any of the `length` bytes from `offset`; then kPermissionDenied,
-  /// and no word may be written. Where the file system has no locks, it goes on without them.
+  /// and no word may be written. kDiskFull, before anything is held, where the host knows that
+  /// a write that far into the file would be refused. Where the file system has no locks, it
+  /// goes on without them.
   /// The board's reads and writes of the bytes are never stopped by what it holds.
   virtual FileFailure lock(std::uint32_t offset, std::uint32_t length) = 0;
 

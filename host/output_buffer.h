@@ -24,6 +24,12 @@ class OutputBuffer {
   /// The first failure's error code, or 0.
   int error() const { return error_; }
 
+  /// Drops what is held and forgets any failure, for a new output.
+  void restart() {
+    error_ = 0;
+    used_ = 0;
+  }
+
  private:
   void appendPastTheEnd(const char* bytes, std::size_t count);
   void send(const char* bytes, std::size_t count);

@@ -38,17 +38,21 @@ ReportAddress reportAddress(FailSite site) {
   return address;
 }
 
-void reportFatal(const FatalError& error, Console& console, File& file) {
-  // The lock and the held signals go before the first byte: a report stalled on its output
-  // neither keeps other runs out nor outlives a SIGTERM. The file stays open until it is shown.
-  file.unlock();
-  console.endLine();
+void writeReportLine(const FatalError& error, Console& console) {
   console.write(fatalMessage(error.code));
   console.write(" in ");
   console.write("module ");
   console.write("TOVIK   ");  // the module name, padded to eight characters
   console.write(" at address ");
   console.writeLine(reportAddress(error.site).view());
+}
+
+void reportFatal(const FatalError& error, Console& console, File& file) {
+  // The lock and the held signals go before the first byte: a report stalled on its output
+  // neither keeps other runs out nor outlives a SIGTERM. The file stays open until it is shown.
+  file.unlock();
+  console.endLine();
+  writeReportLine(error, console);
   file.close();
   if (console.isInteractive()) {
     console.endLine();

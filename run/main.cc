@@ -12,8 +12,19 @@ constexpr int kFloorSet = 0;
 constexpr int kFailed = 1;  // the fatal report, or a screen that could not be written
 constexpr int kSwitchesListed = 2;
 
-[[noreturn]] void endRun(int status) {
-  if (!systemConsole().finish()) status = kFailed;
+// A screen that could not be written fails the run. A failed run's report that it could not
+// show goes to standard error then, so that cron's mail and a log still say why.
+[[noreturn]] void endRun(int status, const FatalError* failure = nullptr) {
+  Console& console = systemConsole();
+  if (!console.finish()) {
+    status = kFailed;
+    if (failure != nullptr) {
+      console.useStandardError();
+      console.write("tovik: ");
+      writeReportLine(*failure, console);
+      console.finish();
+    }
+  }
   endProcess(status);
 }
 
@@ -21,7 +32,7 @@ constexpr int kSwitchesListed = 2;
 
 void raiseFatal(const FatalError& error) {
   reportFatal(error, systemConsole(), systemFile());
-  endRun(kFailed);
+  endRun(kFailed, &error);
 }
 
 int main(int argc, char** argv) {

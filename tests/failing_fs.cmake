@@ -1,20 +1,21 @@
-# failing_fs: a FUSE file system whose write-back fails, for the faults that only a sync meets.
-# Built where libfuse3 is there for the target; FAILING_FS names it, or is empty.
-set(FAILING_FS "")
-if(NOT CMAKE_CROSSCOMPILING)
-  if(NOT TARGET failing_fs)
-    find_package(PkgConfig)
-    if(PKG_CONFIG_FOUND)
-      pkg_check_modules(FUSE3 IMPORTED_TARGET fuse3)
-    endif()
-    if(FUSE3_FOUND)
-      add_executable(failing_fs ${PROJECT_SOURCE_DIR}/tests/failing_fs.cc)
-      target_link_libraries(failing_fs PRIVATE PkgConfig::FUSE3)
-    elseif(DEFINED ENV{CI})
-      message(FATAL_ERROR "libfuse3-dev is missing: the write-back tests need it")
-    endif()
+# failing_fs (tests/failing_fs/): a FUSE file system that fails on purpose. Built for the build
+# machine, by a cross build too, where libfuse3 is there: FAILING_FS names where it is made,
+# and a test without it there skips.
+if(NOT TARGET failing_fs AND NOT TARGET failing_fs_native)
+  if(CMAKE_CROSSCOMPILING)
+    include(ExternalProject)
+    ExternalProject_Add(failing_fs_native
+      SOURCE_DIR ${PROJECT_SOURCE_DIR}/tests/failing_fs
+      BINARY_DIR ${CMAKE_BINARY_DIR}/failing_fs
+      BUILD_ALWAYS ON
+      INSTALL_COMMAND "")
+  else()
+    add_subdirectory(${PROJECT_SOURCE_DIR}/tests/failing_fs ${CMAKE_BINARY_DIR}/failing_fs)
   endif()
-  if(TARGET failing_fs)
-    set(FAILING_FS "$<TARGET_FILE:failing_fs>")
-  endif()
+endif()
+set(FAILING_FS "${CMAKE_BINARY_DIR}/failing_fs/failing_fs")
+set(failing_fs_target failing_fs_native)
+if(TARGET failing_fs)
+  set(FAILING_FS "$<TARGET_FILE:failing_fs>")
+  set(failing_fs_target failing_fs)
 endif()

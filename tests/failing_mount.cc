@@ -29,8 +29,8 @@ bool isMountPoint(const fs::path& dir) {
 FailingMount::FailingMount(const fs::path& backing, const fs::path& mountPoint,
                            const std::string& syncError)
     : mountPoint_(mountPoint) {
-  if (std::string(FAILING_FS_PATH).empty()) {
-    problem_ = "the FUSE helper is not built for this target";
+  if (access(FAILING_FS_PATH, X_OK) != 0) {
+    problem_ = "the FUSE helper is not built here (libfuse3-dev is missing)";
     return;
   }
   if (access("/dev/fuse", R_OK | W_OK) != 0) {

@@ -13,8 +13,9 @@
 class FailingMount {
  public:
   /// Mounts a file system on `mountPoint` that keeps its files in `backing` and fails every
-  /// write-back with `syncError` ("EIO", "ENOSPC"), or every lock ("ENOLCK"), or nothing
-  /// ("none"). Both directories are made here.
+  /// write-back with `syncError` ("EIO", "ENOSPC", "EINTR"), or every lock ("ENOLCK"), or
+  /// fails as the other modes of failing_fs.cc say, or fails nothing ("none"). Both
+  /// directories are made here.
   FailingMount(const std::filesystem::path& backing, const std::filesystem::path& mountPoint,
                const std::string& syncError);
   /// Unmounts it and waits for its process.

@@ -35,6 +35,7 @@ class RecordingConsole final : public Console {
     log_.push_back("wait for key");
   }
   bool finish() override { return true; }
+  void useStandardError() override { log_.push_back("standard error"); }
 
  private:
   Log& log_;

@@ -1,7 +1,14 @@
 #include "tests/tool_run.h"
 
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <sstream>
+
+void noCoreDump() {
+  const rlimit none = {0, 0};
+  if (setrlimit(RLIMIT_CORE, &none) != 0) _exit(126);
+}
 
 std::string toolPath() { return TOVIK_PATH; }
 

@@ -17,6 +17,9 @@ std::vector<std::string> toolCommand(const std::string& program = "");
 Launch toolLaunch(std::vector<std::string> args, const std::string& dir,
                   std::function<void()> inChild = nullptr, const std::string& program = "");
 
+/// In the child: a run that a signal of a fault ends leaves no core file behind.
+void noCoreDump();
+
 /// True when the tests run as root, as CI runs them: the tests of other users need it.
 inline bool runsAsRoot() { return geteuid() == 0; }
 

@@ -85,6 +85,72 @@ TEST_F(ToolTest, TheNodeFileIsTheOneNameOfItInAnyCase) {
   }
 }
 
+// node.dat that is a link of the user's own leads to the node file in any case of its name, as
+// in the node's own directory; a way that the kernel would refuse is refused as it refuses it.
+TEST_F(ToolTest, ALinkLeadsToTheNodeFileInAnyCaseOrFailsAsTheKernelFails) {
+  const Bytes old(130, 0x55);
+  const std::string notFound = kScreens.reported(report("Path not found", "0001:0000"));
+  const struct {
+    std::string target;              // of the link node.dat
+    std::vector<std::string> files;  // each holding `old`
+    std::string screen;
+    std::vector<std::string> written;  // the files that get the words; the others keep `old`
+  } cases[] = {
+      {"other/node.dat",
+       {"other/NODE.DAT"},
+       kScreens.confirmed("High Speed only"),
+       {"other/NODE.DAT"}},
+      {"other/node.dat",
+       {"other/NODE.DAT", "other/node.dat"},
+       kScreens.reported(report("Path/File access error", "0001:0000")),
+       {}},
+      {"real.dat/", {"real.dat"}, notFound, {}},
+      {"file/node.dat", {"file"}, notFound, {}},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "other");
+    for (const std::string& file : c.files) writeFileBytes(dir_ / file, old);
+    fs::create_symlink(c.target, node());
+    const Outcome outcome = run({"/HS"});
+    EXPECT_EQ(outcome.out, c.screen) << c.target;
+    for (const std::string& file : c.files) {
+      const bool written = std::count(c.written.begin(), c.written.end(), file) > 0;
+      EXPECT_EQ(readFileBytes(dir_ / file), written ? withWords(old, 1, 1, 1) : old)
+          << c.target << ": " << file;
+    }
+    std::size_t names = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir_ / "other")) ++names;
+    EXPECT_EQ(names, std::count_if(c.files.begin(), c.files.end(),
+                                   [](const std::string& f) { return f.rfind("other/", 0) == 0; }))
+        << c.target << ": a file made beside the node file";
+  }
+}
+
+// The directory is read to its end: NODE.DAT listed after many other names is still the node
+// file, and no node.dat is made beside it.
+TEST_F(ToolTest, TheNodeFileIsFoundPastManyOtherNames) {
+  writeFileBytes(node().parent_path() / "NODE.DAT", Bytes(130, 0x55));
+  // The bytes of the names that the directory lists before NODE.DAT, as the kernel lays them.
+  const auto listedBefore = [this] {
+    std::size_t bytes = 0;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "NODE.DAT") return bytes;
+      bytes += (19 + name.size() + 1 + 7) / 8 * 8;
+    }
+    return bytes;
+  };
+  for (int i = 0; listedBefore() < 8192; ++i) {
+    ASSERT_LT(i, 20000) << "NODE.DAT stays among the first names";
+    writeFileBytes(dir_ / (std::string(60, 'f') + std::to_string(i)), Bytes());
+  }
+  const Outcome outcome = run({"/HS"});
+  EXPECT_EQ(outcome.out, kScreens.confirmed("High Speed only"));
+  EXPECT_EQ(readFileBytes(dir_ / "NODE.DAT"), withWords(Bytes(130, 0x55), 1, 1, 1));
+  EXPECT_FALSE(fs::exists(node())) << "a second node file";
+}
+
 TEST_F(ToolTest, ATerminalShowsTheColoursAndGetsItsColourBack) {
   const struct {
     std::vector<std::string> args;
@@ -236,26 +302,21 @@ TEST_F(KeyWaitTest, ControlCIsAKeyAndArrowKeysLeaveNothingBehind) {
 }
 
 TEST_F(KeyWaitTest, RestoresTheTerminalWhenASignalEndsTheWait) {
-  // The open fails, or the first word does, after the lock held the signals back: they are let
-  // go before the wait.
+  // The open fails, or the write-back does, after the lock held the signals back: they are let
+  // go before the wait. Every signal that ends a process: those that name a fault, sent by
+  // another, and the two that the C library keeps for itself and lets no handler take.
+  fs::create_directory(node());
+  const FailingMount mount(dir_ / "disk", dir_ / "failing", "EIO");
   const struct {
     const char* name;
-    std::function<void()> inChild;
-  } failures[] = {
-      {"a failed open", nullptr},
-      {"a failed word",
-       [] {
-         signal(SIGXFSZ, SIG_IGN);
-         const rlimit limit = {102, 102};  // the first word stores one byte of two
-         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-       }},
-  };
+    fs::path dir;
+  } failures[] = {{"a failed open", dir_}, {"a failed write-back", dir_ / "failing"}};
   for (const auto& failure : failures) {
-    fs::remove(node());
-    if (!failure.inChild) fs::create_directory(node());
-    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGALRM, SIGPROF, SIGXCPU}) {
+    if (failure.dir != dir_ && !mount.problem().empty()) GTEST_SKIP() << mount.problem();
+    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGALRM, SIGPROF, SIGXCPU, SIGSYS,
+                       SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, 32, 33, SIGRTMAX}) {
       const std::string name = std::string(failure.name) + ", " + strsignal(signal);
-      TerminalRun terminal(launch({"/24"}, failure.inChild));
+      TerminalRun terminal(toolLaunch({"/24"}, failure.dir.string(), noCoreDump));
       ASSERT_TRUE(terminal.waitFor(kPrompt, 10)) << name;
       usleep(100 * 1000);
       terminal.send(signal);
@@ -386,6 +447,8 @@ TEST_F(ToolTest, AWriteBackThatFailsIsReportedInPlaceOfTheConfirmation) {
       {
           {"EIO", kScreens.reportedAfterOpen(report("Device I/O error", "0001:0079")), 1},
           {"ENOSPC", kScreens.reportedAfterOpen(report("Disk full", "0001:0079")), 1},
+          // interrupted again and again: made again a bounded number of times, then reported
+          {"EINTR", kScreens.reportedAfterOpen(report("Device I/O error", "0001:0079")), 1},
           {"none", kScreens.confirmed("High Speed only"), 0},
       },
       [](const std::string& nodeDir) { return runPiped(toolLaunch({"/HS"}, nodeDir)); });
@@ -401,18 +464,43 @@ TEST_F(ToolTest, AFileSystemThatRefusesLocksStillGetsTheWords) {
   if (!problem.empty()) GTEST_SKIP() << problem;
 }
 
+// A file system whose every write stores one byte less than asked.
 TEST_F(ToolTest, AWriteThatStoresLessThanTwoBytesIsDiskFull) {
-  // A file-size limit of 102 bytes lets the first word's write store one byte of two.
-  const Outcome outcome = run({"/HS"}, [] {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit = {102, 102};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-  });
+  const FailingMount mount(dir_ / "disk", dir_ / "node", "short-write");
+  if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
+  const Outcome outcome = runPiped(toolLaunch({"/HS"}, (dir_ / "node").string()));
   EXPECT_EQ(outcome.out, kScreens.reportedAfterOpen(report("Disk full", "0001:0065")));
   EXPECT_EQ(outcome.status, 1);
   Bytes stored(102, 0);
   stored[101] = 1;
-  EXPECT_EQ(readNode(), stored);
+  EXPECT_EQ(readFileBytes(dir_ / "disk" / "node.dat"), stored);
+}
+
+// A share whose inode numbers lie above 2^32, as a CIFS share of a Windows server or an NFS
+// export of XFS gives them: a 32-bit build must not fail to look at the file there.
+TEST_F(ToolTest, AShareWithInodeNumbersAboveTwoToThe32GetsTheWords) {
+  const FailingMount mount(dir_ / "disk", dir_ / "node", "high-inodes");
+  if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
+  struct stat status = {};
+  ASSERT_EQ(stat((dir_ / "node").c_str(), &status), 0);
+  ASSERT_GT(static_cast<unsigned long long>(status.st_ino), 0xFFFFFFFFull);
+  writeFileBytes(dir_ / "disk" / "NODE.DAT", Bytes(130, 0x55));
+  const Outcome outcome = runPiped(toolLaunch({"/HS"}, (dir_ / "node").string()));
+  EXPECT_EQ(outcome.out, kScreens.confirmed("High Speed only"));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(readFileBytes(dir_ / "disk" / "NODE.DAT"), withWords(Bytes(130, 0x55), 1, 1, 1));
+}
+
+// A file system that answers every write with EINTR: the write is made again a bounded number
+// of times, then reported, and nothing is left held.
+TEST_F(ToolTest, AWriteThatIsAlwaysInterruptedIsReportedSoon) {
+  const FailingMount mount(dir_ / "disk", dir_ / "node", "interrupted-write");
+  if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
+  const Outcome outcome = runPiped(toolLaunch({"/HS"}, (dir_ / "node").string()));
+  EXPECT_FALSE(outcome.timedOut) << "the run retried without end";
+  EXPECT_EQ(outcome.out, kScreens.reportedAfterOpen(report("Device I/O error", "0001:0065")));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(readFileBytes(dir_ / "disk" / "node.dat"), Bytes());
 }
 
 TEST_F(ToolTest, ANewNodeFileGetsMode0666LessTheUmask) {
@@ -515,6 +603,21 @@ TEST_F(ToolTest, ABrokenConsoleNeverCostsTheFlags) {
       }
     }
   }
+}
+
+// A failed run whose screen cannot be written still says why, on standard error: a failed floor
+// is told from a full disk of logs.
+TEST_F(ToolTest, AReportThatTheScreenCannotTakeGoesToStandardError) {
+  fs::create_directory(node());
+  const Outcome outcome = run({"/HS"}, [] {
+    const int full = open("/dev/full", O_WRONLY);
+    dup2(full, 1);
+    close(full);
+  });
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err,
+            "tovik: cannot write to standard output: No space left on device\n"
+            "tovik: Path/File access error in module TOVIK    at address 0001:0000\n");
 }
 
 }  // namespace

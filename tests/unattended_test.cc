@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -78,7 +79,7 @@ class UnattendedTest : public ToolTest {
         "inject=pwrite64:delay_exit=" + std::to_string(static_cast<int>(delay * 1e6))};
     for (const std::string& word : toolCommand()) args.push_back(word);
     args.push_back(floorSwitch);
-    return Launch{STRACE_PATH, args, nodeDir.string(), nullptr};
+    return Launch{STRACE_PATH, args, nodeDir.string(), noCoreDump};
   }
 };
 
@@ -239,18 +240,22 @@ TEST_F(UnattendedTest, RootsNewNodeFileIsWritableByThoseWhoWriteTheDirectory) {
     gid_t group;
     mode_t mode;
     mode_t made;  // the new file's mode; its owner and group are the directory's
+    mode_t umask = 022;
   } cases[] = {
       {"the board's 0755 directory", kBoard, kBoardGroup, 0755, 0644},
       {"root's 2775 directory of the board's group", 0, kBoardGroup, 02775, 0664},
       {"root's 0775 directory", 0, 0, 0775, 0664},
       {"root's 0777 directory", 0, 0, 0777, 0664},
+      {"root's 0777 directory, under umask 0", 0, 0, 0777, 0664, 0},
       {"root's 1777 directory", 0, 0, 01777, 0664},
   };
   const std::string program = toolCopyIn(dir_.string());
   for (const auto& c : cases) {
-    const fs::path node = makeDirectory(std::to_string(c.mode) + "-" + std::to_string(c.owner),
-                                        c.owner, c.group, c.mode);
-    const Outcome outcome = runIn(node, "/24", [] { umask(022); });
+    const fs::path node = makeDirectory(
+        std::to_string(c.mode) + "-" + std::to_string(c.owner) + "-" + std::to_string(c.umask),
+        c.owner, c.group, c.mode);
+    const mode_t mask = c.umask;
+    const Outcome outcome = runIn(node, "/24", [mask] { umask(mask); });
     EXPECT_EQ(outcome.status, 0) << c.name;
     struct stat made = {};
     ASSERT_EQ(stat((node / "node.dat").c_str(), &made), 0) << c.name;
@@ -397,9 +402,11 @@ TEST_F(UnattendedTest, ASignalBetweenTheWordsTakesEffectOnlyAfterThem) {
   std::mt19937 random(24122026);
   std::uniform_real_distribution<double> after(0.0, 0.5);
   // Every signal that ends a process and that another process may send: an alarm() that a
-  // wrapper set survives its exec, and a CPU limit can run out.
-  const int signals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
-                         SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGXCPU};
+  // wrapper set survives its exec, and a CPU limit can run out. Those that name a fault too,
+  // when another process sends them, and the two that the C library keeps for itself.
+  const int signals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                         SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGXCPU, SIGSYS,  SIGSEGV,
+                         SIGBUS,    SIGFPE,  SIGILL,  SIGTRAP, 32,      33,      SIGRTMAX};
   for (int round = 0; round < 2 * static_cast<int>(std::size(signals)); ++round) {
     fs::remove(node());
     writeNode(Bytes(400, 0xEE));
@@ -416,26 +423,52 @@ TEST_F(UnattendedTest, ASignalBetweenTheWordsTakesEffectOnlyAfterThem) {
   }
 }
 
-// A limit on the size of files (prlimit --fsize, ulimit -f) fails the word that passes it, and
-// the run reports it, as a full disk: the signal that the kernel sends with it never ends a run.
-TEST_F(UnattendedTest, AFileSizeLimitIsReportedAsAFullDisk) {
+// A limit on the size of files (prlimit --fsize, ulimit -f) below the end of the words refuses
+// them before the first, whatever node.dat's length, as a full disk; the signal that the kernel
+// sends with a refused write never ends a run, nor costs the floor when the screen goes to a
+// file past the limit.
+TEST_F(UnattendedTest, AFileSizeLimitIsReportedAsAFullDiskBeforeAnyWord) {
+  const std::string full = kScreens.reportedAfterOpen(report("Disk full", "0001:0065"));
   const struct {
     rlim_t limit;
-    const char* floorSwitch;
-    const char* address;
-    std::size_t size;  // of node.dat afterwards
-  } cases[] = {{0, "/24", "0001:0065", 0}, {110, "/3", "0001:0079", 105}};
+    std::optional<Bytes> before;  // node.dat, or none
+    bool screenInAFile;           // already past the limit: every screen write fails
+    std::string screen;
+    int status;
+    Bytes after;
+  } cases[] = {
+      {0, std::nullopt, false, full, 1, Bytes()},
+      {110, Bytes(105, 0xEE), false, full, 1, Bytes(105, 0xEE)},
+      {122, Bytes(400, 0xEE), false, full, 1, Bytes(400, 0xEE)},
+      {123, Bytes(400, 0xEE), false, kScreens.confirmed("2400 baud minimum"), 0,
+       withWords(Bytes(400, 0xEE), 1, 1, 0)},
+      {1024, Bytes(123, 0xEE), true, "", 1, withWords(Bytes(123, 0xEE), 1, 1, 0)},
+  };
   for (const auto& c : cases) {
+    const std::string name =
+        std::to_string(c.limit) + (c.screenInAFile ? ", screen in a file" : "");
     fs::remove(node());
+    if (c.before) writeNode(*c.before);
+    const fs::path screen = dir_ / "screen.txt";
+    writeFileBytes(screen, Bytes(c.screenInAFile ? 2048 : 0, 'x'));
     const rlim_t limit = c.limit;
-    const Outcome outcome = run({c.floorSwitch}, [limit] {
+    const bool toFile = c.screenInAFile;
+    const Outcome outcome = run({"/24"}, [limit, toFile, screen] {
+      if (toFile) {
+        const int fd = open(screen.c_str(), O_WRONLY | O_APPEND);
+        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
+      }
       const rlimit size = {limit, limit};
       if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
     });
-    EXPECT_EQ(outcome.signal, 0) << c.limit << ": " << strsignal(outcome.signal);
-    EXPECT_EQ(outcome.status, 1) << c.limit;
-    EXPECT_EQ(outcome.out, kScreens.reportedAfterOpen(report("Disk full", c.address))) << c.limit;
-    EXPECT_EQ(readNode().size(), c.size) << c.limit;
+    EXPECT_EQ(outcome.signal, 0) << name << ": " << strsignal(outcome.signal);
+    EXPECT_EQ(outcome.status, c.status) << name;
+    EXPECT_EQ(outcome.out, c.screen) << name;
+    EXPECT_EQ(readNode(), c.after) << name;
+    if (c.screenInAFile) {
+      EXPECT_EQ(fs::file_size(screen), 2048u) << name;
+      EXPECT_EQ(outcome.err, "tovik: cannot write to standard output: File too large\n") << name;
+    }
   }
 }
 
@@ -464,6 +497,9 @@ TEST_F(UnattendedTest, AnInterruptedWriteIsMadeAgain) {
 // reads) has already let go of its lock and of the signals it held: another run may go on, and
 // SIGTERM ends it.
 TEST_F(UnattendedTest, AFailedRunLetsGoBeforeItsReport) {
+  // The disk refuses the words when they are written back, after the lock held everything.
+  const FailingMount mount(dir_ / "disk", dir_ / "node", "EIO");
+  if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
   int out[2];
   ASSERT_EQ(pipe(out), 0);
   if (fcntl(out[1], F_SETPIPE_SZ, 4096) != 4096) GTEST_SKIP() << "no pipe of one page here";
@@ -472,13 +508,7 @@ TEST_F(UnattendedTest, AFailedRunLetsGoBeforeItsReport) {
       "Tovik  - a TriBBS utility\nSets the slowest caller speed this node accepts\n\n";
   const std::string fill(4096 - before.size(), 'x');
   ASSERT_EQ(write(out[1], fill.data(), fill.size()), static_cast<ssize_t>(fill.size()));
-  BackgroundRun tool(
-      launch({"/HS"},
-             [] {
-               const rlimit size = {102, 102};  // the first word stores one byte of two
-               if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(126);
-             }),
-      out[1]);
+  BackgroundRun tool(toolLaunch({"/HS"}, (dir_ / "node").string()), out[1]);
   close(out[1]);
   const auto within = [](double seconds, const std::function<bool()>& holds) {
     const auto start = std::chrono::steady_clock::now();
@@ -488,9 +518,10 @@ TEST_F(UnattendedTest, AFailedRunLetsGoBeforeItsReport) {
     }
     return true;
   };
-  // The failed word shows in node.dat; then the run's byte comes free.
-  ASSERT_TRUE(within(10, [&] { return fs::exists(node()) && fs::file_size(node()) == 102; }));
-  const int probe = open(node().c_str(), O_RDWR);
+  // The words show in node.dat; then the run's byte comes free.
+  const fs::path stored = dir_ / "disk" / "node.dat";
+  ASSERT_TRUE(within(10, [&] { return fs::exists(stored) && fs::file_size(stored) == 123; }));
+  const int probe = open((dir_ / "node" / "node.dat").c_str(), O_RDWR);
   ASSERT_GE(probe, 0);
   EXPECT_TRUE(within(5, [&] {
     struct flock held = {};

@@ -19,8 +19,10 @@ bool isConsole(unsigned handle, unsigned bit) {
   return (info & (kIsDevice | bit)) == (kIsDevice | bit);
 }
 
-std::size_t sendToStandardOutput(const char* bytes, std::size_t count, int& error) {
-  const DosAnswer answer = dosWrite(1, bytes, count);
+unsigned gOutputHandle = 1;  // standard output, until a failed run's report needs standard error
+
+std::size_t sendToOutput(const char* bytes, std::size_t count, int& error) {
+  const DosAnswer answer = dosWrite(gOutputHandle, bytes, count);
   if (answer.failed || answer.value == 0) {
     error = static_cast<int>(answer.failed ? answer.value : kDosDiskFull);  // nothing written
     return 0;
@@ -78,6 +80,12 @@ class DosConsole final : public Console {
     return false;
   }
 
+  void useStandardError() override {
+    gOutputHandle = 2;
+    screen_ = kNo;
+    out_.restart();
+  }
+
  private:
   // True when standard output is the console; the first call also reads the attribute there.
   bool onScreen() {
@@ -90,7 +98,7 @@ class DosConsole final : public Console {
 
   enum { kUnknown, kYes, kNo } screen_ = kUnknown;
   unsigned attribute_ = 0x07;
-  OutputBuffer out_{sendToStandardOutput};
+  OutputBuffer out_{sendToOutput};
 };
 
 }  // namespace

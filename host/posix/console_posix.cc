@@ -14,6 +14,7 @@
 #include "host/console.h"
 #include "host/output_buffer.h"
 #include "host/posix/sgr.h"
+#include "host/posix/signal_mask.h"
 
 namespace {
 
@@ -32,9 +33,9 @@ void restoreAndDie(int signal) {
   ::raise(signal);  // the handler was reset to the default on entry, so this ends the process
 }
 
-// True when `signal` ends a process that does not handle it, and may come from elsewhere: not
-// the faults of the process's own instructions, nor a signal that stops, continues or is
-// ignored by default, nor SIGKILL, which no handler can meet.
+// True when `signal` ends a process that does not handle it: every signal but those that stop,
+// continue or are ignored by default, and SIGKILL, which no handler can meet. A fault of the
+// process's own instructions ends it too, and puts the terminal back first.
 bool endsTheProcess(int signal) {
   switch (signal) {
     case SIGKILL:
@@ -46,21 +47,17 @@ bool endsTheProcess(int signal) {
     case SIGCHLD:
     case SIGURG:
     case SIGWINCH:
-    case SIGSEGV:
-    case SIGBUS:
-    case SIGFPE:
-    case SIGILL:
-    case SIGTRAP:
-    case SIGSYS:
       return false;
     default:
       return true;
   }
 }
 
-std::size_t sendToStandardOutput(const char* bytes, std::size_t count, int& error) {
+int gOutput = STDOUT_FILENO;  // until a failed run's report needs standard error
+
+std::size_t sendToOutput(const char* bytes, std::size_t count, int& error) {
   ssize_t written;
-  while ((written = ::write(STDOUT_FILENO, bytes, count)) < 0 && errno == EINTR) {
+  while ((written = ::write(gOutput, bytes, count)) < 0 && errno == EINTR) {
   }
   if (written <= 0) {
     error = written < 0 ? errno : EIO;
@@ -72,8 +69,10 @@ std::size_t sendToStandardOutput(const char* bytes, std::size_t count, int& erro
 class PosixConsole final : public Console {
  public:
   PosixConsole() {
-    // A reader that has gone away must fail a write, not kill the run before the flags are in.
+    // A reader that has gone away, or a file of the screen past the limit of a file's size
+    // (ulimit -f), must fail a write, not kill the run before the flags are in.
     ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
     terminal_ = ::isatty(STDOUT_FILENO) == 1;
     colour_ = terminal_ && terminalTakesColour(std::getenv("NO_COLOR"), std::getenv("TERM"));
   }
@@ -109,15 +108,21 @@ class PosixConsole final : public Console {
     ending.sa_flags = SA_RESETHAND;
     sigemptyset(&ending.sa_mask);
     // Every signal that would end the wait puts the terminal back first; one that was ignored
-    // when the run started (nohup, a daemon's start), or that the C library keeps for itself,
-    // stays as it is.
+    // when the run started (nohup, a daemon's start) stays ignored. Those that the C library
+    // keeps for itself take no handler: they are held back until the terminal is back.
     struct sigaction previous[NSIG];
     bool taken[NSIG] = {};
+    KernelSignals held = 0;
     for (int signal = 1; signal < NSIG; ++signal) {
+      if (!endsTheProcess(signal)) continue;
+      if (::sigaction(signal, nullptr, &previous[signal]) != 0) {
+        held |= signalBit(signal);
+        continue;
+      }
       taken[signal] =
-          endsTheProcess(signal) && ::sigaction(signal, nullptr, &previous[signal]) == 0 &&
           previous[signal].sa_handler == SIG_DFL && ::sigaction(signal, &ending, nullptr) == 0;
     }
+    const KernelSignals savedMask = blockSignals(held);
 
     termios raw = gSavedModes;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);  // Ctrl-C is a key too
@@ -132,19 +137,29 @@ class PosixConsole final : public Console {
                             kKeyWaitPauseMilliseconds % 1000 * 1000L * 1000};
     ::nanosleep(&pause, nullptr);
     ::tcflush(STDIN_FILENO, TCIFLUSH);
-    // A terminal opened non-blocking answers at once that no key is there: then wait for one.
-    char key;
-    pollfd input = {STDIN_FILENO, POLLIN, 0};
-    while (
-        ::read(STDIN_FILENO, &key, 1) < 0 &&
-        (errno == EINTR || (errno == EAGAIN && (::poll(&input, 1, -1) >= 0 || errno == EINTR)))) {
+    // A key, or one of the signals held back, which ends the wait once the terminal is back. A
+    // terminal opened non-blocking may answer that no key is there after all: then wait again.
+    const int heldSent = held == 0 ? -1 : signalDescriptor(held);
+    pollfd waits[] = {{STDIN_FILENO, POLLIN, 0}, {heldSent, POLLIN, 0}};
+    while (::poll(waits, 2, -1) >= 0 || errno == EINTR) {
+      if (waits[1].revents != 0) break;
+      if (waits[0].revents == 0) continue;
+      char key;
+      if (::read(STDIN_FILENO, &key, 1) >= 0 || (errno != EINTR && errno != EAGAIN)) break;
     }
+    if (heldSent >= 0) ::close(heldSent);
 
     // Flushing drops the rest of a key that sends several bytes, such as an arrow.
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedModes);
     for (int signal = 1; signal < NSIG; ++signal) {
       if (taken[signal]) ::sigaction(signal, &previous[signal], nullptr);
     }
+    // One held back ends the run now, with the terminal back and its colour too.
+    if ((pendingSignals() & held) != 0 && coloured_) {
+      [[maybe_unused]] ssize_t ignored =
+          ::write(STDOUT_FILENO, kResetForeground, sizeof kResetForeground - 1);
+    }
+    setSignalMask(savedMask);
   }
 
   bool finish() override {
@@ -157,11 +172,17 @@ class PosixConsole final : public Console {
     return out_.error() == 0;
   }
 
+  void useStandardError() override {
+    gOutput = STDERR_FILENO;
+    colour_ = coloured_ = false;
+    out_.restart();
+  }
+
  private:
   bool terminal_ = false;
   bool colour_ = false;    // the terminal takes escape sequences
   bool coloured_ = false;  // and has been given one
-  OutputBuffer out_{sendToStandardOutput};
+  OutputBuffer out_{sendToOutput};
 };
 
 // Made before main, not on first use: a local static would bring the C++ runtime's guard and

@@ -1,17 +1,28 @@
 // The node file on a POSIX file system.
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <initializer_list>
 
 #include "host/file.h"
 #include "host/posix/node_path.h"
 #include "host/posix/posix_failure.h"
+#include "host/posix/signal_mask.h"
 
 namespace {
+
+// A call that the file system keeps interrupting is made again a few times, never without end:
+// with every signal held, nothing else could end the run.
+constexpr int kMostTries = 100;
+
+template <typename Call>
+auto retried(Call call) {
+  auto result = call();
+  for (int tries = 1; result < 0 && errno == EINTR && tries < kMostTries; ++tries) result = call();
+  return result;
+}
 
 // The file's data on its medium; its times may follow later.
 int syncData(int fd) {
@@ -43,12 +54,16 @@ class PosixFile final : public File {
   FileFailure openForWriting(const char* name) override { return openNodeForWriting(name, fd_); }
 
   FileFailure lock(std::uint32_t offset, std::uint32_t length) override {
-    // Every signal that may be held back waits until the words are all in; only the faults of
-    // the run's own instructions stay, which no other process sends.
-    sigset_t held;
-    sigfillset(&held);
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP}) sigdelset(&held, fault);
-    ::sigprocmask(SIG_BLOCK, &held, &savedSignals_);
+    // A limit on the size of files (ulimit -f) below the last word's end refuses a write at or
+    // past it, whatever the file's length: then no word is written at all.
+    rlimit size;
+    if (::getrlimit(RLIMIT_FSIZE, &size) == 0 && size.rlim_cur != RLIM_INFINITY &&
+        size.rlim_cur < static_cast<rlim_t>(offset) + length) {
+      return kDiskFull;
+    }
+    // Every signal waits until the words are all in, and the kernel holds back even those that
+    // name a fault when another process sends them: a real fault of the run's own is delivered.
+    savedSignals_ = blockSignals(kAllSignals);
     holding_ = true;
 
     double deadline = 0;  // the clock is read only once another holds a lock
@@ -73,24 +88,12 @@ class PosixFile final : public File {
     all.l_whence = SEEK_SET;
     ::fcntl(fd_, F_SETLK, &all);
     holding_ = false;
-    ::sigprocmask(SIG_SETMASK, &savedSignals_, nullptr);  // a signal held back ends it now
+    setSignalMask(savedSignals_);  // a signal held back ends it now
   }
 
   FileFailure writeAt(std::uint32_t offset, const void* bytes, std::size_t count) override {
-    ssize_t written;
-    while ((written = ::pwrite(fd_, bytes, count, static_cast<off_t>(offset))) < 0 &&
-           errno == EINTR) {
-    }
-    if (written < 0 && errno == EFBIG) {
-      // Past the limit of a file's size: the signal that the kernel sent with it, held back,
-      // would end the run before its report. It is taken back, and the run reports.
-      sigset_t tooLarge;
-      sigemptyset(&tooLarge);
-      sigaddset(&tooLarge, SIGXFSZ);
-      const timespec now = {0, 0};
-      ::sigtimedwait(&tooLarge, nullptr, &now);
-      errno = EFBIG;
-    }
+    const ssize_t written =
+        retried([&] { return ::pwrite(fd_, bytes, count, static_cast<off_t>(offset)); });
     if (written < 0) return failureOf(errno, FileStep::kWrite);
     return static_cast<std::size_t>(written) < count ? kDiskFull : kFileOk;
   }
@@ -98,9 +101,7 @@ class PosixFile final : public File {
   // The kernel keeps written bytes in its cache and may meet a failing disk only when it writes
   // them back, which close() never reports: only a sync does.
   FileFailure commit() override {
-    int result;
-    while ((result = syncData(fd_)) < 0 && errno == EINTR) {
-    }
+    const int result = retried([this] { return syncData(fd_); });
     return result < 0 ? failureOf(errno, FileStep::kWrite) : kFileOk;
   }
 
@@ -115,7 +116,7 @@ class PosixFile final : public File {
  private:
   int fd_ = -1;
   bool holding_ = false;
-  sigset_t savedSignals_;
+  KernelSignals savedSignals_ = 0;
 };
 
 PosixFile gFile;  // made before main, as the console is

@@ -9,7 +9,11 @@ add_library(tovik_host STATIC
   host/posix/node_path.cc
   host/posix/posix_failure.cc
   host/posix/process_posix.cc
+  host/posix/signal_mask.cc
   host/posix/sgr.cc)
+# 64-bit file offsets and inode numbers on a 32-bit build too (the Pi's armhf): a share whose
+# inode numbers lie above 2^32 must not fail every fstat() with EOVERFLOW.
+target_compile_definitions(tovik_host PRIVATE _FILE_OFFSET_BITS=64)
 list(APPEND tovik_unit_tests
   host/posix/file_posix_test.cc
   host/posix/posix_failure_test.cc

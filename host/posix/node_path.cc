@@ -11,6 +11,9 @@
 
 #include "host/posix/posix_failure.h"
 
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8,
+              "a 32-bit build needs _FILE_OFFSET_BITS=64, or a share's inodes fail every fstat");
+
 namespace {
 
 constexpr int kMostLinks = 40;  // links followed on one way, as the kernel's own walk allows
@@ -105,6 +108,22 @@ FileFailure openInDirectory(int dir, const char* name, uid_t user, int& fd, bool
   return kFileOk;
 }
 
+// Opens the one file in `dir` whose name is `name` in any case of its letters, or creates
+// `name` when there is none; `names`, when not -1, is `dir` open for reading its names, else
+// only the exact name is tried. The name opened goes into `found`; `link` as openInDirectory.
+FileFailure openOneName(int dir, int names, const char* name, uid_t user, int& fd, bool& link,
+                        char (&found)[256]) {
+  if (std::strlen(name) >= sizeof found) return failureOf(ENAMETOOLONG, FileStep::kOpen);
+  std::strcpy(found, name);
+  if (names >= 0) {
+    const int count = countNamesLike(names, name, found);
+    if (count < 0) return failureOf(-count, FileStep::kOpen);
+    // Two names in different cases: the board may read either, so no word could be trusted.
+    if (count > 1) return kPathFileAccessError;
+  }
+  return openInDirectory(dir, found, user, fd, link);
+}
+
 // Replaces `at` by `next`, closing `at` unless it is `keep`.
 void moveTo(int& at, int next, int keep) {
   if (at != keep) ::close(at);
@@ -122,6 +141,7 @@ void moveTo(int& at, int next, int keep) {
   path[length] = '\0';
   int at = dir;
   FileFailure failure = kFileOk;
+  char found[256];  // the last part as it is named in its directory
   for (int links = 1;;) {
     char* part = path;
     if (*part == '/') {
@@ -133,15 +153,23 @@ void moveTo(int& at, int next, int keep) {
       moveTo(at, root, dir);
       while (*part == '/') ++part;
     }
+    // A part that a slash follows, even a last one, must be a directory.
     char* rest = std::strchr(part, '/');
     if (rest != nullptr) *rest++ = '\0';
     while (rest != nullptr && *rest == '/') ++rest;
-    if (rest == nullptr || *rest == '\0') {
+    if (rest == nullptr) {
       if (*part == '\0') part = const_cast<char*>(".");  // a directory: refused at the open
+      // The file in any case of its name, here as in the first directory.
+      const int names = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (names < 0 && errno != EACCES) {
+        failure = failureOf(errno, FileStep::kOpen);
+        break;
+      }
       bool link = false;
-      failure = openInDirectory(at, part, user, fd, link);
+      failure = openOneName(at, names, part, user, fd, link, found);
+      if (names >= 0) ::close(names);
       if (!link) break;
-      rest = nullptr;
+      part = found;
     } else {
       const int next = ::openat(at, part, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (next >= 0) {
@@ -149,9 +177,15 @@ void moveTo(int& at, int next, int keep) {
         std::memmove(path, rest, std::strlen(rest) + 1);
         continue;
       }
-      const int error = errno;
-      struct stat here;
-      if ((error != ENOTDIR && error != ELOOP) || ::fstat(at, &here) != 0) {
+      // Not a directory: a link, or something else on the way, which fails as the kernel
+      // fails it.
+      int error = errno;
+      struct stat here, what;
+      if (error == ENOTDIR && ::fstatat(at, part, &what, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISLNK(what.st_mode)) {
+        error = ELOOP;
+      }
+      if (error != ELOOP || ::fstat(at, &here) != 0) {
         failure = failureOf(error, FileStep::kOpen);
         break;
       }
@@ -185,20 +219,14 @@ void moveTo(int& at, int next, int keep) {
   return failure;
 }
 
-// Opens the node file in the directory `dir`: see openNodeForWriting.
+// Opens the node file in the directory `dir`, which may be read for its names when `readable`:
+// see openNodeForWriting.
 FileFailure openIn(int dir, bool readable, const char* name, int& fd) {
-  char found[256];
-  if (readable) {
-    const int count = countNamesLike(dir, name, found);
-    if (count < 0) return failureOf(-count, FileStep::kOpen);
-    // Two names in different cases: the board may read either, so no word could be trusted.
-    if (count > 1) return kPathFileAccessError;
-    if (count == 1) name = found;
-  }
   const uid_t user = ::geteuid();
+  char found[256];
   bool link = false;
-  const FileFailure failure = openInDirectory(dir, name, user, fd, link);
-  return link ? openThroughLink(dir, name, user, fd) : failure;
+  const FileFailure failure = openOneName(dir, readable ? dir : -1, name, user, fd, link, found);
+  return link ? openThroughLink(dir, found, user, fd) : failure;
 }
 
 }  // namespace

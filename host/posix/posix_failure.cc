@@ -26,6 +26,7 @@ constexpr Row kRows[] = {
     {EMFILE, kTooManyFiles, kTooManyFiles},
     {ENFILE, kTooManyFiles, kTooManyFiles},
     {EIO, kDeviceIoError, kDeviceIoError},
+    {EINTR, kDeviceIoError, kDeviceIoError},  // a call interrupted every time it was made
     {ENXIO, kDeviceUnavailable, kDeviceUnavailable},
     {ENODEV, kDeviceUnavailable, kDeviceUnavailable},
 #ifdef ENOMEDIUM

@@ -11,7 +11,8 @@
 
 namespace {
 
-// The standard handles: output for the buffer's writes, input for the key wait's handler.
+// The standard handles: output (or standard error, for a report it could not take) for the
+// buffer's writes, input for the key wait's handler.
 HANDLE gOutput = nullptr;
 HANDLE gInput = nullptr;
 
@@ -30,7 +31,7 @@ BOOL WINAPI endTheWait(DWORD event) {
   return TRUE;
 }
 
-std::size_t sendToStandardOutput(const char* bytes, std::size_t count, int& error) {
+std::size_t sendToOutput(const char* bytes, std::size_t count, int& error) {
   DWORD written = 0;
   if (!WriteFile(gOutput, bytes, static_cast<DWORD>(count), &written, nullptr) || written == 0) {
     const DWORD failure = GetLastError();
@@ -113,12 +114,18 @@ class WindowsConsole final : public Console {
     return out_.error() == 0;
   }
 
+  void useStandardError() override {
+    gOutput = GetStdHandle(STD_ERROR_HANDLE);
+    colour_ = coloured_ = false;
+    out_.restart();
+  }
+
  private:
   bool console_ = false;
   bool colour_ = false;  // the console's attributes may be changed
   bool coloured_ = false;
   WORD attributes_ = 0;  // as the run found them, and puts them back
-  OutputBuffer out_{sendToStandardOutput};
+  OutputBuffer out_{sendToOutput};
 };
 
 }  // namespace

@@ -2,9 +2,12 @@
 // a backing directory, but the write-back of a file's data (fsync, fdatasync) fails with the
 // error named on the command line, as a disk that takes a write into the cache and then
 // refuses it. "ENOLCK" makes one that refuses every lock, as NFS without its lock daemon does;
-// "none" a working one. No file's owner can be changed.
+// "interrupted-write" one that answers EINTR to every write; "short-write" one whose writes
+// store one byte less than asked; "high-inodes" one whose inode numbers lie above 2^32, as on a
+// CIFS share of a Windows server; "none" a working one. No file's owner can be changed.
 //
-// Usage: failing_fs BACKING MOUNTPOINT EIO|ENOSPC|ENOLCK|none
+// Usage: failing_fs BACKING MOUNTPOINT EIO|ENOSPC|EINTR|ENOLCK|interrupted-write|short-write|
+//        high-inodes|none
 // It stays in the foreground until the mount point is unmounted.
 #define FUSE_USE_VERSION 31
 #include <dirent.h>
@@ -22,21 +25,29 @@ namespace {
 
 std::string gBacking;
 int gSyncError = 0;
+std::string gMode;
+constexpr ino_t kHighInodes = ino_t{1} << 33;
 
 std::string backing(const char* path) { return gBacking + path; }
 
 int result(int value) { return value < 0 ? -errno : value; }
 
 int getAttributes(const char* path, struct stat* status, fuse_file_info* info) {
-  if (info) return result(::fstat(static_cast<int>(info->fh), status));
-  return result(::lstat(backing(path).c_str(), status));
+  const int answer = info ? result(::fstat(static_cast<int>(info->fh), status))
+                          : result(::lstat(backing(path).c_str(), status));
+  if (gMode == "high-inodes") status->st_ino += kHighInodes;
+  return answer;
 }
 
 int readDirectory(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
                   fuse_readdir_flags) {
   DIR* dir = ::opendir(backing(path).c_str());
   if (!dir) return -errno;
-  while (const dirent* entry = ::readdir(dir)) fill(buffer, entry->d_name, nullptr, 0, {});
+  while (const dirent* entry = ::readdir(dir)) {
+    struct stat status = {};
+    status.st_ino = entry->d_ino + (gMode == "high-inodes" ? kHighInodes : 0);
+    fill(buffer, entry->d_name, &status, 0, {});
+  }
   ::closedir(dir);
   return 0;
 }
@@ -60,6 +71,8 @@ int readFile(const char*, char* bytes, size_t count, off_t offset, fuse_file_inf
 }
 
 int writeFile(const char*, const char* bytes, size_t count, off_t offset, fuse_file_info* info) {
+  if (gMode == "interrupted-write") return -EINTR;
+  if (gMode == "short-write" && count > 0) --count;
   return result(static_cast<int>(::pwrite(static_cast<int>(info->fh), bytes, count, offset)));
 }
 
@@ -97,16 +110,24 @@ int changeTimes(const char* path, const timespec times[2], fuse_file_info*) {
   return result(::utimensat(AT_FDCWD, backing(path).c_str(), times, AT_SYMLINK_NOFOLLOW));
 }
 
+// The inode numbers that getattr and readdir give are the ones the kernel shows.
+void* start(fuse_conn_info*, fuse_config* config) {
+  config->use_ino = 1;
+  config->readdir_ino = 1;
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: failing_fs BACKING MOUNTPOINT EIO|ENOSPC|ENOLCK|none\n");
+    std::fprintf(stderr, "usage: failing_fs BACKING MOUNTPOINT MODE\n");
     return 2;
   }
   gBacking = argv[1];
   const std::string error = argv[3];
-  gSyncError = error == "EIO" ? EIO : error == "ENOSPC" ? ENOSPC : 0;
+  gMode = error;
+  gSyncError = error == "EIO" ? EIO : error == "ENOSPC" ? ENOSPC : error == "EINTR" ? EINTR : 0;
 
   fuse_operations operations = {};
   operations.getattr = getAttributes;
@@ -126,6 +147,7 @@ int main(int argc, char** argv) {
   operations.chown = changeOwner;
   operations.utimens = changeTimes;
   if (error == "ENOLCK") operations.lock = refuseLock;  // else the kernel keeps the locks
+  operations.init = start;
 
   // In the foreground, one thread; the kernel asks no permission questions of its own.
   char name[] = "failing_fs", foreground[] = "-f", single[] = "-s";

@@ -1,0 +1,29 @@
+#include "host/posix/signal_mask.h"
+
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// The kernel's set is 64 bits on every Linux this tool is built for.
+static_assert(_NSIG == 65, "the kernel's signal set is not 64 bits here");
+
+KernelSignals blockSignals(KernelSignals signals) {
+  KernelSignals before = 0;
+  ::syscall(SYS_rt_sigprocmask, SIG_BLOCK, &signals, &before, sizeof signals);
+  return before;
+}
+
+void setSignalMask(KernelSignals mask) {
+  ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &mask, nullptr, sizeof mask);
+}
+
+KernelSignals pendingSignals() {
+  KernelSignals pending = 0;
+  ::syscall(SYS_rt_sigpending, &pending, sizeof pending);
+  return pending;
+}
+
+int signalDescriptor(KernelSignals signals) {
+  return static_cast<int>(::syscall(SYS_signalfd4, -1, &signals, sizeof signals, SFD_CLOEXEC));
+}
