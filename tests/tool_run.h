@@ -17,6 +17,9 @@ std::vector<std::string> toolCommand(const std::string& program = "");
 Launch toolLaunch(std::vector<std::string> args, const std::string& dir,
                   std::function<void()> inChild = nullptr, const std::string& program = "");
 
+/// True when the tool runs behind a cross build's emulator (qemu-user).
+inline bool behindAnEmulator() { return TOVIK_LAUNCHER[0] != '\0'; }
+
 /// In the child: a run that a signal of a fault ends leaves no core file behind.
 void noCoreDump();
 

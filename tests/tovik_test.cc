@@ -314,7 +314,7 @@ TEST_F(KeyWaitTest, RestoresTheTerminalWhenASignalEndsTheWait) {
   for (const auto& failure : failures) {
     if (failure.dir != dir_ && !mount.problem().empty()) GTEST_SKIP() << mount.problem();
     for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGALRM, SIGPROF, SIGXCPU, SIGSYS,
-                       SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, 32, 33, SIGRTMAX}) {
+                       SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, 32, 33, SIGRTMIN}) {
       const std::string name = std::string(failure.name) + ", " + strsignal(signal);
       TerminalRun terminal(toolLaunch({"/24"}, failure.dir.string(), noCoreDump));
       ASSERT_TRUE(terminal.waitFor(kPrompt, 10)) << name;

@@ -406,15 +406,20 @@ TEST_F(UnattendedTest, ASignalBetweenTheWordsTakesEffectOnlyAfterThem) {
   // when another process sends them, and the two that the C library keeps for itself.
   const int signals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
                          SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGXCPU, SIGSYS,  SIGSEGV,
-                         SIGBUS,    SIGFPE,  SIGILL,  SIGTRAP, 32,      33,      SIGRTMAX};
+                         SIGBUS,    SIGFPE,  SIGILL,  SIGTRAP, 32,      33,      SIGRTMIN};
   for (int round = 0; round < 2 * static_cast<int>(std::size(signals)); ++round) {
+    const int signal = signals[round % std::size(signals)];
+    // qemu-user takes a fault's signal as the guest's own fault, which no mask holds back; the
+    // kernel of a real machine holds back the one that another process sends.
+    const bool fault = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE ||
+                       signal == SIGILL || signal == SIGTRAP;
+    if (fault && behindAnEmulator()) continue;
     fs::remove(node());
     writeNode(Bytes(400, 0xEE));
     BackgroundRun tracer(slowed(dir_, "/HS", 0.1));
     const pid_t tool = childOf(tracer.pid());
     ASSERT_GT(tool, 0);
     std::this_thread::sleep_for(std::chrono::duration<double>(after(random)));
-    const int signal = signals[round % std::size(signals)];
     kill(tool, signal);
     ASSERT_TRUE(tracer.endsWithin(30));
     const std::string words = wordsOf(readNode());  // all old (0xEEEE) or all new

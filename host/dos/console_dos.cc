@@ -65,8 +65,7 @@ class DosConsole final : public Console {
     write(prompt);  // the BIOS reads keys without echo, so none typed from now on shows
     holdBreak();    // Ctrl-C and Ctrl-Break are keys here too, and DOS sees neither
     const unsigned start = biosTicks();
-    while (ticksSince(start) < kPauseTicks) {
-    }
+    while (ticksSince(start) < kPauseTicks) releaseTimeSlice();
     while (biosKeyWaiting()) biosReadKey();
     biosReadKey();
     releaseBreak();

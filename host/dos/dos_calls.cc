@@ -114,6 +114,11 @@ unsigned biosTicks() {
   return ticks;
 }
 
+void releaseTimeSlice() {
+  unsigned ax = 0x1680;
+  asm volatile("int $0x2F" : "+a"(ax) : : "cc", "memory");
+}
+
 bool biosKeyWaiting() {
   unsigned ax = 0x0100;
   bool none;

@@ -97,6 +97,11 @@ constexpr unsigned ticksIn(unsigned long milliseconds) {
 /// The ticks since the count was `start`, across midnight's wrap of the low word.
 inline unsigned ticksSince(unsigned start) { return (biosTicks() - start) & 0xFFFF; }
 
+/// Gives the rest of this time slice to the other programs of a multitasker (Windows' DOS
+/// support, OS/2, DESQview, a DPMI host) while the run waits (2Fh/1680h); returns at once where
+/// nothing else runs.
+void releaseTimeSlice();
+
 /// True when a key waits in the BIOS keyboard buffer (16h/01h).
 bool biosKeyWaiting();
 

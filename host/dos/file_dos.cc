@@ -75,6 +75,7 @@ class DosFile final : public File {
       if (ticksSince(start) >= ticksIn(kLockWaitSeconds * 1000UL)) {
         return kPermissionDenied;
       }
+      releaseTimeSlice();  // to the node that holds the lock, under a multitasker
     }
   }
 

@@ -1,10 +1,12 @@
 // Test helper for DOS: the file services that a program asks DOS for, as strace shows them on
-// Linux.
+// Linux, and how often it gives up its time slice.
 // Usage: CALLS ON    stays resident and notes each call of 21h/3Ch, 3Dh, 3Eh, 40h, 42h, 45h,
-//                    5Bh and 68h made by a .COM program (one whose code segment is its PSP)
-//                    other than the shell that started CALLS (MS-DOS's COMMAND.COM is one)
+//                    5Bh and 68h, and counts those of 2Fh/1680h, made by a .COM program (one
+//                    whose code segment is its PSP) other than the shell that started CALLS
+//                    (MS-DOS's COMMAND.COM is one)
 //        CALLS OFF   takes the resident copy out again and writes what it noted, a call a line:
-//                    AX BX CX DX as four hexadecimal words
+//                    AX BX CX DX as four hexadecimal words; then "SLICES" and the count of
+//                    2Fh/1680h, in hexadecimal
 #include "host/dos/dos_calls.h"
 #include "host/process.h"
 #include "tests/dos/helper_words.h"
@@ -13,15 +15,18 @@ extern "C" {
 // Shared by the resident copy and the one that reads it out: the same image, so the same offsets.
 unsigned short callsCount;
 unsigned short callsRecords[4 * 48];
-unsigned long callsOldVector;  // DOS's own handler, as offset and segment
-unsigned short callsShellPsp;  // the PSP of the shell that ran CALLS ON
+unsigned short callsSlices;       // the 2Fh/1680h calls
+unsigned long callsOldVector;     // DOS's own handler, as offset and segment
+unsigned long callsOldMultiplex;  // the 2Fh handler before this one
+unsigned short callsShellPsp;     // the PSP of the shell that ran CALLS ON
 void callsHandler();
+void callsMultiplexHandler();
 }
 
 asm(R"(
   .text
   .code16
-callsHandler:                 # INT 21h
+callsHandler:                 # INT 21h: the file services listed below
   pushw %si
   pushw %ds
   pushw %cs
@@ -35,23 +40,8 @@ callsHandler:                 # INT 21h
   incw %si
   jmp 1b
 2:
-  pushw %ax
-  pushw %bx
-  movb $0x62, %ah             # the current PSP, in BX
-  pushfw
-  lcallw *callsOldVector
-  movw %sp, %si
-  cmpw %ss:10(%si), %bx       # the caller's CS, behind BX, AX, DS, SI and IP
-  jne 3f
-  cmpw callsShellPsp, %bx
-  jne 4f
-3:
-  popw %bx
-  popw %ax
-  jmp 9f
-4:
-  popw %bx
-  popw %ax
+  call callsFromAProgram
+  jne 9f
   movw callsCount, %si
   cmpw $48, %si
   jae 9f
@@ -68,6 +58,43 @@ callsHandler:                 # INT 21h
   ljmpw *%cs:callsOldVector
 callsFunctions:
   .byte 0x3C, 0x3D, 0x3E, 0x40, 0x42, 0x45, 0x5B, 0x68, 0
+
+callsMultiplexHandler:        # INT 2Fh: 1680h, a time slice given up
+  pushw %si
+  pushw %ds
+  pushw %cs
+  popw %ds
+  cmpw $0x1680, %ax
+  jne 9f
+  call callsFromAProgram
+  jne 9f
+  incw callsSlices
+9:
+  popw %ds
+  popw %si
+  ljmpw *%cs:callsOldMultiplex
+
+# ZF set when the interrupted code is a .COM program's other than the shell's: its CS, behind
+# this call's return address, the handler's DS and SI and the interrupt's IP, is its PSP.
+callsFromAProgram:
+  pushw %ax
+  pushw %bx
+  movb $0x62, %ah             # the current PSP, in BX
+  pushfw
+  lcallw *callsOldVector
+  movw %sp, %si
+  cmpw %ss:12(%si), %bx       # behind BX, AX, the return address, DS, SI and IP
+  jne 3f
+  cmpw callsShellPsp, %bx
+  je 3f
+  cmpw %bx, %bx               # ZF: a program's
+  jmp 4f
+3:
+  cmpw $1, %sp                # not ZF: the shell's, or no program's (SP is never 1)
+4:
+  popw %bx
+  popw %ax
+  ret
   .code16gcc
 )");
 
@@ -83,12 +110,19 @@ void readFar(unsigned segment, const void* offset, void* to, unsigned count) {
 
 void print(const char* text, unsigned count) { dosWrite(1, text, count); }
 
+// Writes `word` as four upper-case hexadecimal digits at `at`.
+void putHex(unsigned word, char* at) {
+  for (unsigned d = 0; d < 4; ++d) at[d] = "0123456789ABCDEF"[(word >> (12 - 4 * d)) & 0xF];
+}
+
 [[noreturn]] void noteCalls() {
   unsigned parent;
   asm("movw 0x16, %w0" : "=r"(parent));  // the PSP's word at 16h: the parent's PSP
   callsShellPsp = static_cast<unsigned short>(parent);
   callsOldVector = dosVector(0x21);
+  callsOldMultiplex = dosVector(0x2F);
   dosSetVector(0x21, farAddressOf(callsHandler));
+  dosSetVector(0x2F, farAddressOf(callsMultiplexHandler));
   stayResident();
 }
 
@@ -99,24 +133,28 @@ int readOut() {
   unsigned long old;
   readFar(segment, &callsOldVector, &old, sizeof old);
   dosSetVector(0x21, old);
+  readFar(segment, &callsOldMultiplex, &old, sizeof old);
+  dosSetVector(0x2F, old);
   readFar(segment, &callsCount, &callsCount, sizeof callsCount);
   readFar(segment, callsRecords, callsRecords, sizeof callsRecords);
+  readFar(segment, &callsSlices, &callsSlices, sizeof callsSlices);
   asm volatile("pushw %%es\n\tmovw %%dx, %%es\n\tint $0x21\n\tpopw %%es"
                :
                : "a"(0x4900u), "d"(segment)
                : "cc");  // the resident copy's memory back to DOS
-  static const char kDigits[] = "0123456789ABCDEF";
   for (unsigned i = 0; i < callsCount && i < 48; ++i) {
     char line[4 * 5 + 1];
     for (unsigned w = 0; w < 4; ++w) {
-      const unsigned word = callsRecords[4 * i + w];
-      for (unsigned d = 0; d < 4; ++d) line[5 * w + d] = kDigits[(word >> (12 - 4 * d)) & 0xF];
+      putHex(callsRecords[4 * i + w], line + 5 * w);
       line[5 * w + 4] = ' ';
     }
     line[19] = '\r';
     line[20] = '\n';
     print(line, sizeof line);
   }
+  char slices[] = "SLICES 0000\r\n";
+  putHex(callsSlices, slices + 7);
+  print(slices, sizeof slices - 1);
   return 0;
 }
 

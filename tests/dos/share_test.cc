@@ -85,6 +85,47 @@ TEST_P(ShareTest, OnlyAHolderThatSharesNoWritingOrLocksTheWordsRefusesTheRun) {
 INSTANTIATE_TEST_SUITE_P(Share, ShareTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Loaded" : "NotLoaded"; });
 
+// The time slices that a run gave up (2Fh/1680h) while CALLS.COM noted its calls, or -1.
+int slicesIn(const std::optional<std::string>& noted) {
+  const std::size_t at = noted ? noted->find("SLICES ") : std::string::npos;
+  return at == std::string::npos ? -1 : std::stoi(noted->substr(at + 7, 4), nullptr, 16);
+}
+
+// A run that waits gives its time slices away, which a multitasker hands to the other programs,
+// the node that holds the lock among them: while another run's lock keeps it from its words,
+// and in the pause before a report's key wait. The lock's wait still ends by the clock.
+TEST_F(QemuDosTest, ARunThatWaitsGivesUpItsTimeSlices) {
+  makeNode("LOCKED", kOld);
+  fs::create_directories(drive() / "PAUSE" / "NODE.DAT");  // the open fails: a key wait
+  std::vector<std::string> batch = {"CD \\LOCKED", "\\HOLD.COM " + kRunLockTail + " >HOLD.TXT",
+                                    "CD \\", "\\CALLS.COM ON", "\\KEYS.COM TICK >\\T1.TXT"};
+  for (const std::vector<std::string>& lines :
+       {runIn("LOCKED", " <NUL /HS", " >OUT.TXT"),
+        {"\\KEYS.COM TICK >\\T2.TXT", "\\CALLS.COM OFF >\\LOCK.TXT", "\\CALLS.COM ON"},
+        runIn("PAUSE", " /HS", ""),
+        {"\\CALLS.COM OFF >\\PAUSE.TXT"}}) {
+    batch.insert(batch.end(), lines.begin(), lines.end());
+  }
+  const BootResult result = boot(batch, Boot{.share = true}, [](Monitor& monitor) {
+    ASSERT_TRUE(monitor.waitForText(kPrompt, 60));
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // past the pause
+    monitor.press("x");
+  });
+  ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
+  EXPECT_EQ(read("LOCKED/HOLD.TXT"), "HELD\r\n");
+  EXPECT_EQ(read("LOCKED/OUT.TXT"),
+            kScreens.reportedAfterOpen(report("Permission denied", "0001:0065")));
+  EXPECT_EQ(readBytes("LOCKED/NODE.DAT"), kOld);
+  EXPECT_GE(slicesIn(read("LOCK.TXT")), 18) << "fewer than one a tick in the lock's wait";
+  EXPECT_GE(slicesIn(read("PAUSE.TXT")), 1) << "none in the pause";
+  // The lock's 3 s (54 ticks), and the time to load and end a program or two; never a wait
+  // that goes on past its clock.
+  const int waited =
+      std::stoi(read("T2.TXT").value_or("0")) - std::stoi(read("T1.TXT").value_or("0"));
+  EXPECT_GE(waited, 54);
+  EXPECT_LT(waited, 54 + 5 * 18) << "the wait went on past its 3 s";
+}
+
 // Ctrl-Break while a run waits for another run's lock, its node file open and its words next:
 // the run goes on waiting and ends with its report. With BREAK OFF, DOS never sees the break;
 // with BREAK ON it looks for one at every call the run makes, shows "^C" and asks the run's own
