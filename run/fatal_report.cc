@@ -40,10 +40,8 @@ ReportAddress reportAddress(FailSite site) {
 
 void writeReportLine(const FatalError& error, Console& console) {
   console.write(fatalMessage(error.code));
-  console.write(" in ");
-  console.write("module ");
-  console.write("TOVIK   ");  // the module name, padded to eight characters
-  console.write(" at address ");
+  // " in ", "module ", the module name padded to eight characters, and " at address ".
+  console.write(" in module TOVIK    at address ");
   console.writeLine(reportAddress(error.site).view());
 }
 

@@ -12,27 +12,24 @@ constexpr int kFloorSet = 0;
 constexpr int kFailed = 1;  // the fatal report, or a screen that could not be written
 constexpr int kSwitchesListed = 2;
 
-// A screen that could not be written fails the run. A failed run's report that it could not
-// show goes to standard error then, so that cron's mail and a log still say why.
-[[noreturn]] void endRun(int status, const FatalError* failure = nullptr) {
-  Console& console = systemConsole();
-  if (!console.finish()) {
-    status = kFailed;
-    if (failure != nullptr) {
-      console.useStandardError();
-      console.write("tovik: ");
-      writeReportLine(*failure, console);
-      console.finish();
-    }
-  }
+[[noreturn]] void endRun(int status) {
+  if (!systemConsole().finish()) status = kFailed;
   endProcess(status);
 }
 
 }  // namespace
 
 void raiseFatal(const FatalError& error) {
-  reportFatal(error, systemConsole(), systemFile());
-  endRun(kFailed, &error);
+  Console& console = systemConsole();
+  reportFatal(error, console, systemFile());
+  if (!console.finish()) {
+    // The screen could not take the report: standard error says why the run failed, for cron's
+    // mail and a log.
+    console.useStandardError();
+    console.write("tovik: ");
+    writeReportLine(error, console);
+  }
+  endRun(kFailed);
 }
 
 int main(int argc, char** argv) {

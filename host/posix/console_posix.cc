@@ -164,6 +164,7 @@ class PosixConsole final : public Console {
 
   bool finish() override {
     if (coloured_) out_.append(kResetForeground, sizeof kResetForeground - 1);
+    coloured_ = false;
     out_.flush();
     if (out_.error() != 0) {
       std::fprintf(stderr, "tovik: cannot write to standard output: %s\n",

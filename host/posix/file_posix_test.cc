@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "tests/node_fixture.h"
+#include "tests/testing_fakes.h"
 #include "tool/fatal_error.h"
 #include "tool/node_file.h"
-#include "tests/testing_fakes.h"
 
 namespace {
 

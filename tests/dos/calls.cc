@@ -69,6 +69,8 @@ callsMultiplexHandler:        # INT 2Fh: 1680h, a time slice given up
   call callsFromAProgram
   jne 9f
   incw callsSlices
+  jnz 9f
+  decw callsSlices            # stays at FFFFh
 9:
   popw %ds
   popw %si

@@ -96,11 +96,12 @@ int slicesIn(const std::optional<std::string>& noted) {
 // and in the pause before a report's key wait. The lock's wait still ends by the clock.
 TEST_F(QemuDosTest, ARunThatWaitsGivesUpItsTimeSlices) {
   makeNode("LOCKED", kOld);
-  fs::create_directories(drive() / "PAUSE" / "NODE.DAT");  // the open fails: a key wait
+  std::filesystem::create_directories(drive() / "PAUSE" /
+                                      "NODE.DAT");  // the open fails: a key wait
   std::vector<std::string> batch = {"CD \\LOCKED", "\\HOLD.COM " + kRunLockTail + " >HOLD.TXT",
                                     "CD \\", "\\CALLS.COM ON", "\\KEYS.COM TICK >\\T1.TXT"};
   for (const std::vector<std::string>& lines :
-       {runIn("LOCKED", " <NUL /HS", " >OUT.TXT"),
+       {runIn("LOCKED", " <NUL >OUT.TXT /HS", ""),
         {"\\KEYS.COM TICK >\\T2.TXT", "\\CALLS.COM OFF >\\LOCK.TXT", "\\CALLS.COM ON"},
         runIn("PAUSE", " /HS", ""),
         {"\\CALLS.COM OFF >\\PAUSE.TXT"}}) {
