@@ -1,13 +1,17 @@
-/* The least a run of "tovik /HS" must cost: the same system calls. A closed pipe must not kill
- * it, and the colour waits for a terminal; the lines; the directory read for the node file's
- * name in any case, and the file looked at; the signals held back and the locks taken around
- * the three writes and the sync; one close. */
+/* The least a run of "tovik /HS" must cost: the same system calls. Neither a closed pipe nor a
+ * file past the size limit must kill it, and the colour waits for a terminal; the lines; the
+ * directory read for the node file's name in any case, and the file looked at; the size limit
+ * asked, then every signal held back (the kernel's call, as the C library's leaves two out)
+ * and the locks taken around the three writes and the sync; one close. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
+#include <stdint.h>
 #include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 static void line(const char* text) { (void)!write(1, text, strlen(text)); }
@@ -15,6 +19,7 @@ static void line(const char* text) { (void)!write(1, text, strlen(text)); }
 int main(void) {
   static const unsigned char one[2] = {1, 0};
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   if (isatty(1)) return 1; /* measured with its output elsewhere */
   line("Tovik  - a TriBBS utility\n");
   line("Sets the slowest caller speed this node accepts\n");
@@ -28,9 +33,12 @@ int main(void) {
   close(dir);
   if (fd < 0 || fstat(fd, &file) != 0) return 1;
   line("\n");
-  sigset_t ending, saved;
-  sigfillset(&ending);
-  sigprocmask(SIG_BLOCK, &ending, &saved);
+  struct rlimit size;
+  if (getrlimit(RLIMIT_FSIZE, &size) != 0 ||
+      (size.rlim_cur != RLIM_INFINITY && size.rlim_cur < 123))
+    return 1;
+  uint64_t ending = ~(uint64_t)0, saved;
+  syscall(SYS_rt_sigprocmask, SIG_BLOCK, &ending, &saved, sizeof ending);
   struct flock run = {.l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = 1 << 30, .l_len = 1};
   struct flock words = {.l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = 101, .l_len = 22};
   struct flock all = {.l_type = F_UNLCK, .l_whence = SEEK_SET};
@@ -41,7 +49,7 @@ int main(void) {
   (void)!pwrite(fd, one, 2, 121);
   (void)!fdatasync(fd);
   fcntl(fd, F_SETLK, &all);
-  sigprocmask(SIG_SETMASK, &saved, 0);
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &saved, 0, sizeof saved);
   line("High Speed only\n");
   close(fd);
   line("\n");

@@ -9,7 +9,10 @@
 - the loop over several nodes (`for node in A B; do ...; done`): silent for good nodes, and for
   a failing one a line that names it and the report;
 - the line that reads the floor now (`f=$(find ...`): the switch that set it, from node.dat or
-  NODE.DAT, and "no switch sets" for words that no switch writes.
+  NODE.DAT, and "no switch sets" for words that no switch writes;
+- the line that gives a node directory the board's ACL (`setfacl ... node1`): root's new
+  node.dat there is the board's to write, and without the line's default ACL it is not
+  (skipped when not root, or where setfacl or ACLs are missing).
 
 Usage: shell_lines_test.py TOVIK PAGE...
 """
@@ -26,6 +29,7 @@ ROOT_LINE = re.compile(r"^\s+(?:\S+\s+){5}setpriv --reuid=bbs --regid=bbs --init
 BOARD = "4242"  # the board's user and group, with no account
 LOOP_LINE = re.compile(r"^\s+for node in (\S+) (\S+); do (.+); done$")
 FLOOR_LINE = re.compile(r"^\s+(f=\$\(find .+)$")
+ACL_LINE = re.compile(r"^\s+(setfacl .+) node1$")
 REPORT = "Path/File access error in module TOVIK    at address 0001:0000"
 
 
@@ -106,8 +110,27 @@ def floor(match, scratch):
     return problems
 
 
+def acl(match, scratch):
+    if os.geteuid() != 0 or not shutil.which("setfacl"):
+        return []
+    os.chmod(scratch, 0o755)  # for the board to reach the tool
+    command = match.group(1).replace(":bbs:", ":%s:" % BOARD)
+    problems = []
+    for line, board_writes in ((command, True), ("setfacl -m u:%s:rwx" % BOARD, False)):
+        node = fresh(scratch + "/node1")
+        if sh("%s node1 && echo set" % line, scratch) != "set\n":
+            return []  # a file system without ACLs
+        subprocess.run(["tovik", "/24"], cwd=node, env={"PATH": PATH},
+                       stdout=subprocess.DEVNULL, check=True)
+        out = sh("setpriv --reuid=%s --regid=%s --clear-groups tovik /HS" % (BOARD, BOARD), node)
+        if ("High Speed only" in out) != board_writes:
+            problems.append("after %r the board %s root's new node.dat: %r"
+                            % (line, "cannot write" if board_writes else "writes", out))
+    return problems
+
+
 tovik, pages = sys.argv[1], sys.argv[2:]
-failures, tried = [], {"cron": 0, "root": 0, "loop": 0, "floor": 0}
+failures, tried = [], {"cron": 0, "root": 0, "loop": 0, "floor": 0, "acl": 0}
 with tempfile.TemporaryDirectory() as scratch:
     bin_dir = os.path.join(scratch, "bin")
     os.mkdir(bin_dir)
@@ -116,7 +139,8 @@ with tempfile.TemporaryDirectory() as scratch:
     for page in pages:
         for line in open(page).read().splitlines():
             for kind, pattern, check in (("cron", CRON_LINE, cron), ("root", ROOT_LINE, as_board),
-                                         ("loop", LOOP_LINE, loop), ("floor", FLOOR_LINE, floor)):
+                                         ("loop", LOOP_LINE, loop), ("floor", FLOOR_LINE, floor),
+                                         ("acl", ACL_LINE, acl)):
                 match = pattern.match(line)
                 if match:
                     tried[kind] += 1
@@ -125,6 +149,6 @@ with tempfile.TemporaryDirectory() as scratch:
 
 for failure in failures:
     print("FAILED: " + failure)
-print("shell lines tried: %(cron)d cron, %(root)d as the board, %(loop)d loop, %(floor)d floor"
-      % tried)
+print("shell lines tried: %(cron)d cron, %(root)d as the board, %(loop)d loop, %(floor)d floor, "
+      "%(acl)d ACL" % tried)
 sys.exit(1 if failures or 0 in tried.values() else 0)

@@ -128,6 +128,24 @@ TEST_P(QemuDosFaultTest, EndsByItselfWithTheReportAndErrorLevelOne) {
 INSTANTIATE_TEST_SUITE_P(Faults, QemuDosFaultTest, ::testing::ValuesIn(faults()),
                          [](const auto& info) { return info.param.name; });
 
+// Standard output on a full disk, and the open fails: the report that the file could not take
+// shows on standard error, the console, after the line that says the screen text was lost.
+TEST_F(QemuDosTest, AReportThatStandardOutputCannotTakeGoesToStandardError) {
+  std::filesystem::create_directory(drive() / "NODE.DAT");
+  std::vector<std::string> batch = {"\\VIDEO.COM FILL 07", "A:\\TOVIK.COM >B:\\OUT.TXT /HS"};
+  for (const std::string& line : keepLevel("F", "A:\\LEVEL.TXT")) batch.push_back(line);
+  batch.push_back("\\VIDEO.COM DUMP A:\\ERR.BIN");
+  const BootResult result = boot(batch, Boot{.kilobytesOfB = 360, .fillB = true});
+  ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
+  const std::string screen = shown(screenRows(readA("ERR.BIN").value_or("")));
+  const std::size_t lost = screen.find("tovik: cannot write to standard output\n");
+  EXPECT_NE(lost, std::string::npos) << screen;
+  EXPECT_EQ(screen.find("tovik: " + report("Path/File access error", "0001:0000") + "\n"),
+            lost + std::string("tovik: cannot write to standard output\n").size())
+      << screen;
+  EXPECT_EQ(levelOf(readA("LEVEL.TXT")), "1");
+}
+
 TEST_F(QemuDosTest, TheScreenShowsThePaletteColoursOnTheBackgroundItHad) {
   const BootResult result = boot(layOutColourRuns());
   ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);

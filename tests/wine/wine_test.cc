@@ -219,6 +219,14 @@ TEST_F(WineTest, ABrokenConsoleNeverCostsTheFlags) {
     EXPECT_NE(outcome.err.find("tovik: cannot write to standard output: "), std::string::npos)
         << c.name << ": " << outcome.err;
   }
+  // A failed run: its report, which the screen could not take, goes to standard error.
+  fs::remove(node());
+  fs::create_directory(node());
+  const Outcome failed = run({"/HS"}, cases[1].inChild);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_THAT(
+      failed.err,
+      ::testing::EndsWith("\r\ntovik: " + report("Path/File access error", "0001:0000") + "\r\n"));
 }
 
 TEST_F(WineTest, TheConsoleKeepsItsBackgroundAndGetsItsAttributesBack) {
