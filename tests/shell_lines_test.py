@@ -8,8 +8,9 @@
   name (skipped when not root);
 - the loop over several nodes (`for node in A B; do ...; done`): silent for good nodes, and for
   a failing one a line that names it and the report;
-- the line that reads the floor now (`f=$(find ...`): the switch that set it, from node.dat or
-  NODE.DAT, and "no switch sets" for words that no switch writes;
+- the lines that read the floor now (`find . -maxdepth 1 -iname node.dat ...` and the lines of
+  its block): the switch that set it, from node.dat or NODE.DAT, "no switch sets" for words that
+  no switch writes, and a sentence for no node.dat, a short one, or two;
 - the line that gives a node directory the board's ACL (`setfacl ... node1`): root's new
   node.dat there is the board's to write, and without the line's default ACL it is not
   (skipped when not root, or where setfacl or ACLs are missing).
@@ -28,7 +29,7 @@ ROOT_LINE = re.compile(r"^\s+(?:\S+\s+){5}setpriv --reuid=bbs --regid=bbs --init
                        r"sh -c 'cd (\S+) && (.+)'$")
 BOARD = "4242"  # the board's user and group, with no account
 LOOP_LINE = re.compile(r"^\s+for node in (\S+) (\S+); do (.+); done$")
-FLOOR_LINE = re.compile(r"^\s+(f=\$\(find .+)$")
+FLOOR_LINE = re.compile(r"^    (find \. -maxdepth 1 -iname node\.dat .+)$", re.DOTALL)
 ACL_LINE = re.compile(r"^\s+(setfacl .+) node1$")
 REPORT = "Path/File access error in module TOVIK    at address 0001:0000"
 
@@ -107,6 +108,17 @@ def floor(match, scratch):
     out = sh(command, node)
     if out != "no switch sets 0 1 1\n":
         problems.append("reads %r for the words 0 1 1" % out)
+    missing = "no floor: node.dat is missing or shorter than 123 bytes\n"
+    for name, files in (("no node.dat", {}), ("a short node.dat", {"NODE.DAT": bytes(122)}),
+                        ("two names", {"node.dat": bytes(123), "NODE.DAT": bytes(123)})):
+        node = fresh(scratch + "/node")
+        for file, data in files.items():
+            with open(os.path.join(node, file), "wb") as f:
+                f.write(data)
+        out = sh(command, node)
+        expected = "two node files: the board may read either\n" if len(files) == 2 else missing
+        if out != expected:
+            problems.append("reads %r for %s" % (out, name))
     return problems
 
 
@@ -137,7 +149,15 @@ with tempfile.TemporaryDirectory() as scratch:
     shutil.copy(tovik, os.path.join(bin_dir, "tovik"))
     PATH = bin_dir + ":/usr/bin:/bin"
     for page in pages:
-        for line in open(page).read().splitlines():
+        lines = open(page).read().splitlines()
+        for at, line in enumerate(lines):
+            if FLOOR_LINE.match(line):  # the block's lines make one command
+                block = [line]
+                for more in lines[at + 1:]:
+                    if not more.startswith("      "):
+                        break
+                    block.append(more)
+                line = "\n".join(block)
             for kind, pattern, check in (("cron", CRON_LINE, cron), ("root", ROOT_LINE, as_board),
                                          ("loop", LOOP_LINE, loop), ("floor", FLOOR_LINE, floor),
                                          ("acl", ACL_LINE, acl)):

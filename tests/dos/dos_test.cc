@@ -110,6 +110,28 @@ TEST_F(DosBoxTest, TheManualsBatchFileLogsOnlyAFailure) {
       ::testing::HasSubstr("\r\n" + report("Path/File access error", "0001:0000") + "\r\n"));
 }
 
+// The two nodes' batch file that the DOS page prints: whichever node fails, the log names it
+// alone, with its report, and the other node gets its floor.
+TEST_F(DosBoxTest, TheDosPagesTwoNodeBatchFileLogsOnlyTheFailingNode) {
+  const std::vector<std::string> printed = printedBlock(DOS_PAGE, "For several nodes", 1, 4);
+  ASSERT_GT(printed.size(), 10u) << "docs/dos.md prints no batch file for two nodes";
+  std::vector<std::string> batch = {"PATH C:\\"};  // where TOVIK.COM is
+  batch.insert(batch.end(), printed.begin(), printed.end());
+  for (const std::string failing : {"NODE1", "NODE2"}) {
+    const std::string good = failing == "NODE1" ? "NODE2" : "NODE1";
+    fs::remove_all(drive() / "TRIBBS");
+    fs::create_directories(drive() / "TRIBBS" / good);
+    fs::create_directories(drive() / "TRIBBS" / failing / "NODE.DAT");  // the open fails
+    ASSERT_TRUE(runBatch(batch)) << failing;
+    EXPECT_EQ(readBytes("TRIBBS/" + good + "/NODE.DAT"), freshNodeFile(1, 1, 0)) << failing;
+    const std::string log = read("TRIBBS/TOVIK.LOG").value_or("none");
+    EXPECT_THAT(log, ::testing::StartsWith(failing + ": no speed floor set\r\n")) << failing;
+    EXPECT_THAT(log, ::testing::HasSubstr(report("Path/File access error", "0001:0000")))
+        << failing;
+    EXPECT_EQ(log.find(good), std::string::npos) << failing << ": the good node logged";
+  }
+}
+
 // The Raspberry Pi's board: DOSBox on a Linux directory, where DOS programs make NODE.DAT and
 // tovik for Linux sets the floor between two of DOSBox's sessions. DOS then reads the new words
 // from the one NODE.DAT that it lists.

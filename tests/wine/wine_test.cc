@@ -113,40 +113,48 @@ TEST_F(WineTest, CmdHandsOverTheSwitchWholeOnlyWhenItComesLast) {
   }
 }
 
-// The nightly task that docs/windows.md prints: its command, as cmd runs it, logs nothing for a
-// good node and the report for a failing one.
-TEST_F(WineTest, TheScheduledTasksCommandLogsOnlyAFailure) {
+// The nightly tasks that docs/windows.md prints, one a node: each one's command, as cmd runs it,
+// sets its own node's floor, and logs nothing for a good node and the report for a failing one.
+TEST_F(WineTest, TheScheduledTasksCommandsLogOnlyAFailure) {
   std::ifstream page(WINDOWS_PAGE);
-  std::string line, command;
+  std::string line;
+  std::vector<std::string> commands;
   static const std::regex task(R"re(^    schtasks /create .* /tr "cmd /c ([^"]*)"$)re");
   for (std::smatch match; std::getline(page, line);) {
-    if (std::regex_match(line, match, task)) command = match[1];
+    if (std::regex_match(line, match, task)) commands.push_back(match[1]);
   }
-  ASSERT_FALSE(command.empty()) << "docs/windows.md prints no task";
-  EXPECT_LE(command.size() + 7, 261u) << "longer than /tr takes";
+  ASSERT_GE(commands.size(), 2u) << "docs/windows.md prints no task for a second node";
   const std::string tribbs = windowsPath((dir_ / "TRIBBS").string());
-  for (std::size_t at; (at = command.find("C:\\TRIBBS")) != std::string::npos;) {
-    command.replace(at, 9, tribbs);
-  }
-  const fs::path node1 = dir_ / "TRIBBS" / "NODE1";
   const fs::path log = dir_ / "TRIBBS" / "TOVIK.LOG";
-  const auto runTask = [&] {
-    return runPiped(Launch{WINE_PATH, {"cmd", "/c", command}, dir_.string(), [] {
-                             setenv("WINEPATH",
-                                    windowsPath(fs::path(TOVIK_EXE).parent_path()).c_str(), 1);
-                           }});
-  };
-  fs::create_directories(node1);
-  runTask();
-  EXPECT_EQ(readFileBytes(node1 / "node.dat"), freshNodeFile(0, 0, 0));
-  EXPECT_FALSE(fs::exists(log)) << "a good night logged";
+  for (std::string command : commands) {
+    EXPECT_LE(command.size() + 7, 261u) << command << ": longer than /tr takes";
+    std::smatch named;
+    ASSERT_TRUE(std::regex_search(command, named, std::regex(R"(cd /d C:\\TRIBBS\\(NODE\d))")))
+        << command;
+    const fs::path node = dir_ / "TRIBBS" / named[1].str();
+    for (std::size_t at; (at = command.find("C:\\TRIBBS")) != std::string::npos;) {
+      command.replace(at, 9, tribbs);
+    }
+    const auto runTask = [&] {
+      return runPiped(Launch{WINE_PATH, {"cmd", "/c", command}, dir_.string(), [] {
+                               setenv("WINEPATH",
+                                      windowsPath(fs::path(TOVIK_EXE).parent_path()).c_str(), 1);
+                             }});
+    };
+    fs::remove_all(dir_ / "TRIBBS");
+    fs::create_directories(node);
+    runTask();
+    EXPECT_EQ(readFileBytes(node / "node.dat"), freshNodeFile(0, 0, 0)) << command;
+    EXPECT_FALSE(fs::exists(log)) << command << ": a good night logged";
 
-  fs::remove(node1 / "node.dat");
-  fs::create_directory(node1 / "node.dat");  // the open fails
-  runTask();
-  const Bytes logged = readFileBytes(log);
-  EXPECT_THAT(std::string(logged.begin(), logged.end()),
-              HasSubstr(report("Path/File access error", "0001:0000")));
+    fs::remove(node / "node.dat");
+    fs::create_directory(node / "node.dat");  // the open fails
+    runTask();
+    const Bytes logged = readFileBytes(log);
+    EXPECT_THAT(std::string(logged.begin(), logged.end()),
+                HasSubstr(report("Path/File access error", "0001:0000")))
+        << command;
+  }
 }
 
 TEST_F(WineTest, OnlyAHolderThatSharesNoWritingRefusesTheNodeFile) {
