@@ -1,4 +1,5 @@
-// Text on its way to standard output, sent in whole lines.
+// Text on its way to the console's output, held until a line ends (or until more would not fit)
+// and then sent in as few writes as it takes.
 #pragma once
 
 #include <cstddef>

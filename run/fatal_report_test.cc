@@ -3,31 +3,35 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "tests/testing_fakes.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 
-// The failures a host's file can answer: each has a text of its own.
-constexpr FileFailure kFailures[] = {
-    kDeviceFault,         kDeviceIoError,     kDiskFull,
-    kTooManyFiles,        kDeviceUnavailable, kPermissionDenied,
-    kDiskNotReady,        kDiskMediaError,    kAdvancedFeatureUnavailable,
-    kPathFileAccessError, kPathNotFound,
-};
-
-TEST(FatalMessage, GivesEachFailureATextOfItsOwnAndAnyOtherCodeUnprintableError) {
-  std::set<std::string_view> texts;
-  for (FileFailure failure : kFailures) {
-    EXPECT_NE(fatalMessage(failure), "Unprintable error") << int{failure};
-    texts.insert(fatalMessage(failure));
-  }
-  EXPECT_EQ(texts.size(), std::size(kFailures));
-  for (int code : {0, 53, 99, 255}) {
-    EXPECT_EQ(fatalMessage(static_cast<FileFailure>(code)), "Unprintable error") << code;
+TEST(FatalMessage, GivesEachFailureItsTextAndAnyOtherCodeUnprintableError) {
+  const struct {
+    int code;
+    std::string_view text;
+  } cases[] = {
+      {25, "Device fault"},
+      {57, "Device I/O error"},
+      {61, "Disk full"},
+      {67, "Too many files"},
+      {68, "Device unavailable"},
+      {70, "Permission denied"},
+      {71, "Disk not ready"},
+      {72, "Disk-media error"},
+      {73, "Advanced feature unavailable"},
+      {75, "Path/File access error"},
+      {76, "Path not found"},
+      {0, "Unprintable error"},
+      {53, "Unprintable error"},
+      {99, "Unprintable error"},
+      {255, "Unprintable error"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fatalMessage(static_cast<FileFailure>(c.code)), c.text) << c.code;
   }
 }
 

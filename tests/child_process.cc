@@ -1,6 +1,7 @@
 #include "tests/child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -202,4 +203,11 @@ int TerminalRun::pendingInput() const {
   int count = -1;
   ioctl(slave_, FIONREAD, &count);
   return count;
+}
+
+void becomeUser(uid_t user, gid_t group) {
+  if (setgroups(0, nullptr) != 0 || setresgid(group, group, group) != 0 ||
+      setresuid(user, user, user) != 0) {
+    _exit(126);
+  }
 }

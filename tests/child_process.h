@@ -1,5 +1,8 @@
-// Runs the built tool as a child process in a directory of the test's, on pipes or a terminal.
+// Runs a program (the tool, a helper, a shell) as a child process in a directory of the test's,
+// on pipes, on a terminal or in the background.
 #pragma once
+
+#include <sys/types.h>
 
 #include <functional>
 #include <string>
@@ -21,6 +24,9 @@ struct Launch {
   // Runs in the child just before the program starts, after the streams are in place.
   std::function<void()> inChild;
 };
+
+/// In a child: becomes `user` in `group` alone, with no other group, or exits with status 126.
+void becomeUser(uid_t user, gid_t group);
 
 /// Runs `launch` with standard input from /dev/null and output on pipes; kills it after 10 s.
 Outcome runPiped(const Launch& launch);

@@ -2,6 +2,7 @@
 // sends what it logged and the error to the test, and exits without unwinding.
 #include "tests/testing_fakes.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,7 +48,12 @@ Ending runToTheEnd(const std::function<void(Log&)>& code) {
   char buffer[4096];
   for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
   close(ends[0]);
-  waitpid(pid, nullptr, 0);
+  // A child that crashed or exited on its own sent no ending: its log would read as nothing.
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    ADD_FAILURE() << "the code under test ended by itself: status " << status;
+  }
 
   Ending ending;
   std::istringstream lines(text);

@@ -547,9 +547,7 @@ TEST_F(ToolTest, AReadOnlyNodeFileIsRefusedAndKept) {
     // Root may write any file: run as nobody, from a copy that nobody can reach.
     fs::permissions(dir_, fs::perms::all);
     program = toolCopyIn(dir_.string());
-    asUser = [] {
-      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
-    };
+    asUser = [] { becomeUser(65534, 65534); };
   }
   const Outcome outcome = runPiped(toolLaunch({"/HS"}, dir_.string(), asUser, program));
   EXPECT_EQ(outcome.out, kScreens.reported(report("Path/File access error", "0001:0000")));

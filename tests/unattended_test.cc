@@ -32,12 +32,7 @@ constexpr uid_t kBoard = 4242;  // the board's user and group; no account is nee
 constexpr gid_t kBoardGroup = 4343;
 
 // In the child: become the board's user before the tool starts.
-void becomeBoard() {
-  if (setgroups(0, nullptr) != 0 || setresgid(kBoardGroup, kBoardGroup, kBoardGroup) != 0 ||
-      setresuid(kBoard, kBoard, kBoard) != 0) {
-    _exit(126);
-  }
-}
+void becomeBoard() { becomeUser(kBoard, kBoardGroup); }
 
 // The three words of a node file, as "a b c", or "short" when it has none.
 std::string wordsOf(const Bytes& bytes) {
@@ -266,14 +261,7 @@ TEST_F(UnattendedTest, RootsNewNodeFileIsWritableByThoseWhoWriteTheDirectory) {
     // Another member of the directory's group: it writes the file where it writes the directory.
     const gid_t group = c.group;
     const Outcome member = runPiped(toolLaunch(
-        {"/HS"}, node.string(),
-        [group] {
-          if (setgroups(0, nullptr) != 0 || setresgid(group, group, group) != 0 ||
-              setresuid(4444, 4444, 4444) != 0) {
-            _exit(126);
-          }
-        },
-        program));
+        {"/HS"}, node.string(), [group] { becomeUser(4444, group); }, program));
     EXPECT_EQ(member.status, (c.mode & S_IWGRP) ? 0 : 1) << c.name << ": " << member.out;
   }
 }

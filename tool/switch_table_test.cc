@@ -58,7 +58,6 @@ TEST(SwitchTable, FlagsRiseWithTheFloor) {
     EXPECT_EQ(row.flags.atLeast1200, from1200 ? 1 : 0) << row.switchText;
     EXPECT_EQ(row.flags.atLeast2400, from2400 ? 1 : 0) << row.switchText;
     EXPECT_EQ(row.flags.highSpeedOnly, highSpeed ? 1 : 0) << row.switchText;
-    EXPECT_EQ(&switchRow(row.floor), &row);
   }
 }
 

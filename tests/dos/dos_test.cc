@@ -44,7 +44,7 @@ class DosBoxTest : public DosDriveTest {
           setenv("SDL_VIDEODRIVER", "dummy", 1);
           setenv("SDL_AUDIODRIVER", "dummy", 1);
           setenv("HOME", home.c_str(), 1);
-          if (root && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(126);
+          if (root) becomeUser(kNobody, kNobody);
         }});
     return !outcome.timedOut && outcome.status == 0;
   }

@@ -256,9 +256,6 @@ std::vector<std::string> fileCalls(const std::string& noted) {
   return calls;
 }
 
-// One write-only open with no sharing restriction, a seek to the end for the file's length,
-// three 2-byte writes at their offsets (zeros first into any gap past the end), one commit
-// (from DOS 3.3; before it, the close of a second handle), one close; nothing read.
 // A character device driver named NODE, for CONFIG.SYS: DOS ignores a device name's extension,
 // so NODE.DAT opens it. Every write it is sent puts "NODE WAS WRITTEN" on the screen.
 const std::string kNodeDevice(
@@ -351,6 +348,9 @@ TEST_F(QemuDosTest, DebugShowsTheFloorsWords) {
   EXPECT_EQ(bytesShown("NHS"), (std::vector<std::string>{"0160: 01 00 01 00", "0170: 01 00"}));
 }
 
+// One write-only open with no sharing restriction, a seek to the end for the file's length,
+// three 2-byte writes at their offsets (zeros first into any gap past the end), one commit
+// (from DOS 3.3; before it, the close of a second handle), one close; nothing read.
 TEST_F(QemuDosTest, TheNodeFileIsOpenedWriteOnlyAndGetsThreeWordsAndACommit) {
   const std::vector<std::string> open = {"open, mode 41", "seek h1 to 0 from 2"};
   const std::vector<std::string> words = {"seek h1 to 101 from 0", "write h1, 2 bytes",
