@@ -16,6 +16,7 @@ add_library(tovik_host STATIC
 target_compile_definitions(tovik_host PRIVATE _FILE_OFFSET_BITS=64)
 list(APPEND tovik_unit_tests
   host/posix/file_posix_test.cc
+  host/posix/node_path_test.cc
   host/posix/posix_failure_test.cc
   host/posix/process_posix_test.cc
   host/posix/sgr_test.cc)

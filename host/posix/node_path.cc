@@ -54,7 +54,7 @@ int countNamesLike(int dir, const char* name, char (&found)[256]) {
 
 // Opens the file `name` in `dir` for writing into `fd`, never through a link: `link` says that
 // `name` is one, which only the caller may follow, and only where only `user` may write `dir`.
-FileFailure openInDirectory(int dir, const char* name, uid_t user, int& fd, bool& link) {
+FileFailure openWithoutFollowing(int dir, const char* name, uid_t user, int& fd, bool& link) {
   struct stat here;
   if (::fstat(dir, &here) != 0) return failureOf(errno, FileStep::kOpen);
   const bool shared = othersMayWrite(here, user);
@@ -87,14 +87,16 @@ FileFailure openInDirectory(int dir, const char* name, uid_t user, int& fd, bool
     // Root's new file in a directory that others write stays theirs to write: the directory's
     // owner and group, group write where the directory grants it, never everyone's. A file
     // system without owners refuses, and the run goes on.
-    if (here.st_uid != file.st_uid || here.st_gid != file.st_gid) {
-      [[maybe_unused]] int ignored = ::fchown(opened, here.st_uid, here.st_gid);
+    const bool othersOwner = here.st_uid != file.st_uid || here.st_gid != file.st_gid;
+    if (othersOwner && ::fchown(opened, here.st_uid, here.st_gid) != 0) {
+      // a file system without owners: the file stays root's
     }
     mode_t mode = file.st_mode & 0777;
     if (here.st_mode & S_IWGRP) mode |= S_IRGRP | S_IWGRP;
     mode &= ~static_cast<mode_t>(S_IWOTH);
-    if (mode != (file.st_mode & 0777)) [[maybe_unused]]
-      int ignored = ::fchmod(opened, mode);
+    if (mode != (file.st_mode & 0777) && ::fchmod(opened, mode) != 0) {
+      // nor modes: it keeps the one it was made with
+    }
   }
   if (opened <= STDERR_FILENO) {
     // A standard stream was closed: keep screen text from ever landing in the node file.
@@ -110,9 +112,9 @@ FileFailure openInDirectory(int dir, const char* name, uid_t user, int& fd, bool
 
 // Opens the one file in `dir` whose name is `name` in any case of its letters, or creates
 // `name` when there is none; `names`, when not -1, is `dir` open for reading its names, else
-// only the exact name is tried. The name opened goes into `found`; `link` as openInDirectory.
-FileFailure openOneName(int dir, int names, const char* name, uid_t user, int& fd, bool& link,
-                        char (&found)[256]) {
+// only the exact name is tried. The name opened goes into `found`; `link` as openWithoutFollowing.
+FileFailure openInAnyCase(int dir, int names, const char* name, uid_t user, int& fd, bool& link,
+                          char (&found)[256]) {
   if (std::strlen(name) >= sizeof found) return failureOf(ENAMETOOLONG, FileStep::kOpen);
   std::strcpy(found, name);
   if (names >= 0) {
@@ -121,13 +123,43 @@ FileFailure openOneName(int dir, int names, const char* name, uid_t user, int& f
     // Two names in different cases: the board may read either, so no word could be trusted.
     if (count > 1) return kPathFileAccessError;
   }
-  return openInDirectory(dir, found, user, fd, link);
+  return openWithoutFollowing(dir, found, user, fd, link);
 }
 
-// Replaces `at` by `next`, closing `at` unless it is `keep`.
-void moveTo(int& at, int next, int keep) {
-  if (at != keep) ::close(at);
-  at = next;
+// The directory that the walk stands in: closed when the walk moves on or ends, but for the one
+// it started from, which its caller holds.
+class Position {
+ public:
+  explicit Position(int start) : start_(start), fd_(start) {}
+  ~Position() { moveTo(start_); }
+  Position(const Position&) = delete;
+  Position& operator=(const Position&) = delete;
+
+  int fd() const { return fd_; }
+  void moveTo(int next) {
+    if (fd_ != start_) ::close(fd_);
+    fd_ = next;
+  }
+
+ private:
+  const int start_;
+  int fd_;
+};
+
+// Makes `way` the link's `target` followed by `rest` (the way after the link, or null): false
+// when that is longer than a path may be.
+bool followLink(char (&way)[PATH_MAX], const char* target, std::size_t length, const char* rest) {
+  char joined[PATH_MAX];
+  const std::size_t restLength = rest == nullptr ? 0 : std::strlen(rest);
+  if (length + 1 + restLength >= sizeof joined) return false;
+  std::memcpy(joined, target, length);
+  joined[length] = '\0';
+  if (rest != nullptr) {
+    joined[length] = '/';
+    std::memcpy(joined + length + 1, rest, restLength + 1);
+  }
+  std::memcpy(way, joined, sizeof joined);
+  return true;
 }
 
 // Follows the link `name` that stands in `dir` to the node file, by descriptors: each part of
@@ -135,22 +167,19 @@ void moveTo(int& at, int next, int keep) {
 // to the file, is followed only where it stands in a directory that only `user` may write.
 // Out of line, as only a node file reached through a link needs its buffers.
 [[gnu::noinline]] FileFailure openThroughLink(int dir, const char* name, uid_t user, int& fd) {
-  char path[PATH_MAX];  // the way still to go
+  char path[PATH_MAX];  // the way still to go, from `way` on
   ssize_t length = ::readlinkat(dir, name, path, sizeof path - 1);
   if (length < 0) return failureOf(errno, FileStep::kOpen);
   path[length] = '\0';
-  int at = dir;
-  FileFailure failure = kFileOk;
+  char* way = path;
+  Position at(dir);
   char found[256];  // the last part as it is named in its directory
   for (int links = 1;;) {
-    char* part = path;
+    char* part = way;
     if (*part == '/') {
       const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (root < 0) {
-        failure = failureOf(errno, FileStep::kOpen);
-        break;
-      }
-      moveTo(at, root, dir);
+      if (root < 0) return failureOf(errno, FileStep::kOpen);
+      at.moveTo(root);
       while (*part == '/') ++part;
     }
     // A part that a slash follows, even a last one, must be a directory.
@@ -160,72 +189,50 @@ void moveTo(int& at, int next, int keep) {
     if (rest == nullptr) {
       if (*part == '\0') part = const_cast<char*>(".");  // a directory: refused at the open
       // The file in any case of its name, here as in the first directory.
-      const int names = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (names < 0 && errno != EACCES) {
-        failure = failureOf(errno, FileStep::kOpen);
-        break;
-      }
+      const int names = ::openat(at.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (names < 0 && errno != EACCES) return failureOf(errno, FileStep::kOpen);
       bool link = false;
-      failure = openOneName(at, names, part, user, fd, link, found);
+      const FileFailure failure = openInAnyCase(at.fd(), names, part, user, fd, link, found);
       if (names >= 0) ::close(names);
-      if (!link) break;
+      if (!link) return failure;
       part = found;
     } else {
-      const int next = ::openat(at, part, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const int next = ::openat(at.fd(), part, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (next >= 0) {
-        moveTo(at, next, dir);
-        std::memmove(path, rest, std::strlen(rest) + 1);
+        at.moveTo(next);
+        way = rest;
         continue;
       }
       // Not a directory: a link, or something else on the way, which fails as the kernel
       // fails it.
       int error = errno;
       struct stat here, what;
-      if (error == ENOTDIR && ::fstatat(at, part, &what, AT_SYMLINK_NOFOLLOW) == 0 &&
+      if (error == ENOTDIR && ::fstatat(at.fd(), part, &what, AT_SYMLINK_NOFOLLOW) == 0 &&
           S_ISLNK(what.st_mode)) {
         error = ELOOP;
       }
-      if (error != ELOOP || ::fstat(at, &here) != 0) {
-        failure = failureOf(error, FileStep::kOpen);
-        break;
-      }
-      if (othersMayWrite(here, user)) {
-        failure = kPathFileAccessError;  // a link that another user may have put on the way
-        break;
-      }
+      if (error != ELOOP || ::fstat(at.fd(), &here) != 0) return failureOf(error, FileStep::kOpen);
+      // A link that another user may have put on the way.
+      if (othersMayWrite(here, user)) return kPathFileAccessError;
     }
     // `part` is a link in a directory of this user's alone: its target, then the rest.
     char target[PATH_MAX];
-    length = ::readlinkat(at, part, target, sizeof target - 1);
-    if (length < 0 || ++links > kMostLinks) {
-      failure = length < 0 ? failureOf(errno, FileStep::kOpen) : kPathFileAccessError;
-      break;
+    length = ::readlinkat(at.fd(), part, target, sizeof target);
+    if (length < 0) return failureOf(errno, FileStep::kOpen);
+    if (++links > kMostLinks || !followLink(path, target, static_cast<std::size_t>(length), rest)) {
+      return kPathFileAccessError;
     }
-    target[length] = '\0';
-    const std::size_t restLength = rest == nullptr ? 0 : std::strlen(rest);
-    if (static_cast<std::size_t>(length) + 1 + restLength >= sizeof path) {
-      failure = kPathFileAccessError;
-      break;
-    }
-    if (rest != nullptr) {
-      std::memmove(path + length + 1, rest, restLength + 1);
-      path[length] = '/';
-    } else {
-      path[length] = '\0';
-    }
-    std::memcpy(path, target, static_cast<std::size_t>(length));
+    way = path;
   }
-  if (at != dir) ::close(at);
-  return failure;
 }
 
 // Opens the node file in the directory `dir`, which may be read for its names when `readable`:
 // see openNodeForWriting.
-FileFailure openIn(int dir, bool readable, const char* name, int& fd) {
+FileFailure openFromDirectory(int dir, bool readable, const char* name, int& fd) {
   const uid_t user = ::geteuid();
   char found[256];
   bool link = false;
-  const FileFailure failure = openOneName(dir, readable ? dir : -1, name, user, fd, link, found);
+  const FileFailure failure = openInAnyCase(dir, readable ? dir : -1, name, user, fd, link, found);
   return link ? openThroughLink(dir, found, user, fd) : failure;
 }
 
@@ -238,7 +245,7 @@ FileFailure openNodeForWriting(const char* name, int& fd) {
   const bool readable = dir >= 0;
   if (!readable && errno == EACCES) dir = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return failureOf(errno, FileStep::kOpen);
-  const FileFailure failure = openIn(dir, readable, name, fd);
+  const FileFailure failure = openFromDirectory(dir, readable, name, fd);
   ::close(dir);
   return failure;
 }
