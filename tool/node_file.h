@@ -1,8 +1,16 @@
 // The tool's access to "node.dat": open, the three flag words, close. Nothing is ever read.
 #pragma once
 
+#include <cstdint>
+
 #include "host/file.h"
-#include "tool/switch_table.h"
+
+// The three flag words that encode a floor in the node file; each is 0 or 1.
+struct NodeFlags {
+  std::int16_t atLeast1200;
+  std::int16_t atLeast2400;
+  std::int16_t highSpeedOnly;
+};
 
 /// Opens "node.dat" in the current directory for writing, creating it empty when absent.
 /// Raises FatalError when it cannot.

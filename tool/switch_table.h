@@ -2,18 +2,12 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
-enum class SpeedFloor { k300Baud, k1200Baud, k2400Baud, kHighSpeedOnly };
+#include "tool/node_file.h"
 
-// The three flag words that encode a floor in the node file; each is 0 or 1.
-struct NodeFlags {
-  std::int16_t atLeast1200;
-  std::int16_t atLeast2400;
-  std::int16_t highSpeedOnly;
-};
+enum class SpeedFloor { k300Baud, k1200Baud, k2400Baud, kHighSpeedOnly };
 
 struct SwitchRow {
   std::string_view switchText;  // as typed, upper case: "/3", "/HS"

@@ -1,14 +1,12 @@
-// The node file operations against real files, through the POSIX file.
+// The POSIX file against real files: open without truncating, positioned writes, the lock, close.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "host/file.h"
 #include "tests/node_fixture.h"
-#include "tests/testing_fakes.h"
-#include "tool/fatal_error.h"
-#include "tool/node_file.h"
 
 namespace {
 
@@ -31,11 +29,18 @@ class NodeFileTest : public NodeDirectoryTest {
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(i + salt);
     return bytes;
   }
-  static void setFloor(NodeFlags flags) {
+  // Opens node.dat, writes the three words as low bytes under the lock, commits and closes.
+  static void setFloor(unsigned char w101, unsigned char w103, unsigned char w121) {
     File& file = systemFile();
-    openNodeFile(file);
-    writeNodeFlags(file, flags);
-    closeNodeFile(file);
+    ASSERT_EQ(file.openForWriting("node.dat"), kFileOk);
+    ASSERT_EQ(file.lock(101, 22), kFileOk);
+    for (const auto& [offset, low] : {std::pair{101u, w101}, {103u, w103}, {121u, w121}}) {
+      const unsigned char word[2] = {low, 0};
+      ASSERT_EQ(file.writeAt(offset, word, sizeof word), kFileOk) << offset;
+    }
+    ASSERT_EQ(file.commit(), kFileOk);
+    file.unlock();
+    ASSERT_EQ(file.close(), kFileOk);
   }
   static void putWord(Bytes& bytes, std::size_t offset, unsigned char low) {
     bytes[offset] = low;
@@ -46,32 +51,30 @@ class NodeFileTest : public NodeDirectoryTest {
 };
 
 TEST_F(NodeFileTest, CreatesAMissingFileAndWritesOnlyTheThreeWords) {
-  setFloor({1, 1, 1});
+  setFloor(1, 1, 1);
   EXPECT_EQ(readNode(), freshNodeFile(1, 1, 1));
 }
 
 TEST_F(NodeFileTest, OpenAndCloseAloneLeaveAnEmptyFileOrTheOldContents) {
   File& file = systemFile();
-  openNodeFile(file);
-  closeNodeFile(file);
+  ASSERT_EQ(file.openForWriting("node.dat"), kFileOk);
+  ASSERT_EQ(file.close(), kFileOk);
   EXPECT_TRUE(std::filesystem::exists("node.dat"));
   EXPECT_EQ(readNode(), Bytes());
 
   writeNode(patterned(300));
-  openNodeFile(file);
-  closeNodeFile(file);
+  ASSERT_EQ(file.openForWriting("node.dat"), kFileOk);
+  ASSERT_EQ(file.close(), kFileOk);
   EXPECT_EQ(readNode(), patterned(300));
 }
 
 TEST_F(NodeFileTest, KeepsTheLengthAndEveryOtherByteOfALongerFile) {
   const struct {
-    NodeFlags flags;
     unsigned char w101, w103, w121;
-  } floors[] = {
-      {{0, 0, 0}, 0, 0, 0}, {{1, 0, 0}, 1, 0, 0}, {{1, 1, 0}, 1, 1, 0}, {{1, 1, 1}, 1, 1, 1}};
+  } floors[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}};
   for (const auto& floor : floors) {
     writeNode(patterned(400, 0x80));  // no word starts out as 0 or 1
-    setFloor(floor.flags);
+    setFloor(floor.w101, floor.w103, floor.w121);
     Bytes expected = patterned(400, 0x80);
     putWord(expected, 101, floor.w101);
     putWord(expected, 103, floor.w103);
@@ -82,7 +85,7 @@ TEST_F(NodeFileTest, KeepsTheLengthAndEveryOtherByteOfALongerFile) {
 
 TEST_F(NodeFileTest, GrowsAShortFileWithZeros) {
   writeNode(patterned(102, 1));
-  setFloor({1, 1, 0});
+  setFloor(1, 1, 0);
   Bytes expected = patterned(102, 1);
   expected.resize(123, 0);
   putWord(expected, 101, 1);
@@ -90,24 +93,10 @@ TEST_F(NodeFileTest, GrowsAShortFileWithZeros) {
   EXPECT_EQ(readNode(), expected);
 }
 
-TEST_F(NodeFileTest, WritesLittleEndianSignedWords) {
-  setFloor({-2, 0x1234, 0x7F00});
-  const Bytes bytes = readNode();
-  ASSERT_EQ(bytes.size(), 123u);
-  EXPECT_EQ(bytes[101], 0xFE);
-  EXPECT_EQ(bytes[102], 0xFF);
-  EXPECT_EQ(bytes[103], 0x34);
-  EXPECT_EQ(bytes[104], 0x12);
-  EXPECT_EQ(bytes[121], 0x00);
-  EXPECT_EQ(bytes[122], 0x7F);
-}
-
-TEST_F(NodeFileTest, RaisesWhenTheFileCannotBeOpened) {
+TEST_F(NodeFileTest, RefusesADirectoryOfThatName) {
   std::filesystem::create_directory("node.dat");
-  const Ending ending = runToTheEnd([](Log&) { openNodeFile(systemFile()); });
-  ASSERT_TRUE(ending.error) << "a directory named node.dat was opened";
-  EXPECT_EQ(ending.error->code, kPathFileAccessError);
-  EXPECT_EQ(ending.error->site, kOpenSite);
+  EXPECT_EQ(systemFile().openForWriting("node.dat"), kPathFileAccessError);
+  EXPECT_EQ(systemFile().close(), kFileOk);  // nothing open: nothing to do
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tool/switch_table.h"
-
 namespace {
 
 TEST(TailAfterProgramName, KeepsAllAfterTheNameAsTyped) {
@@ -14,7 +12,9 @@ TEST(TailAfterProgramName, KeepsAllAfterTheNameAsTyped) {
       {"tovik", ""},
       {"tovik /24", " /24"},
       {"tovik   /12", "   /12"},
-      {"tovik\t/12", "\t/12"},
+      {"tovik\t/12", "\t/12"},  // a tab is kept: the switch's rules decide what it means
+      {"tovik \t/3", " \t/3"},
+      {"tovik x\t/3", " x\t/3"},
       {"C:\\BBS\\TOVIK.EXE /hs", " /hs"},
       {"\"C:\\Program Files\\tovik.exe\" /3", " /3"},
       {"\"C:\\Program Files\\tovik.exe\"/3", "/3"},
@@ -23,21 +23,6 @@ TEST(TailAfterProgramName, KeepsAllAfterTheNameAsTyped) {
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(tailAfterProgramName(c.line), c.tail) << c.line;
-}
-
-TEST(TailAfterProgramName, KeepsATabSoThatItIsNoBlankToTheSwitch) {
-  const struct {
-    std::string_view line;
-    std::optional<SpeedFloor> floor;
-  } cases[] = {
-      {"tovik\t/12", SpeedFloor::k1200Baud},
-      {"tovik\t/3", std::nullopt},
-      {"tovik x\t/3", std::nullopt},
-      {"tovik \t/3", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(recognizeSwitch(tailAfterProgramName(c.line)), c.floor) << c.line;
-  }
 }
 
 }  // namespace
