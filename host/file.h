@@ -42,10 +42,10 @@ class File {
   /// and no word may be written. kDiskFull, before anything is held, where the host knows that
   /// a write that far into the file would be refused. Where the file system has no locks, it
   /// goes on without them. The board's reads and writes of the bytes are never stopped by what
-  /// it holds: where locks are advisory (POSIX), the words stay locked until unlock(), through
+  /// it holds: where locks are advisory (Linux), the words stay locked until unlock(), through
   /// the writes and the commit, which stops no reader; where they are mandatory (Windows, DOS
   /// with SHARE), the words are locked only for the moment it takes to learn that nobody else
-  /// holds them, and only the run's byte, far past the words, stays locked. A POSIX lock lasts
+  /// holds them, and only the run's byte, far past the words, stays locked. A Linux lock lasts
   /// only while the run holds its one descriptor on the file: closing any other would drop it.
   virtual FileFailure lock(std::uint32_t offset, std::uint32_t length) = 0;
 

@@ -1,4 +1,4 @@
-// The POSIX file against real files: open without truncating, positioned writes, the lock, close.
+// The Linux file against real files: open without truncating, positioned writes, the lock, close.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

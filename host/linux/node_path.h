@@ -1,4 +1,4 @@
-// Finding and opening the node file on a POSIX file system, by descriptors from the current
+// Finding and opening the node file on a Linux file system, by descriptors from the current
 // directory, so that no name that is looked at can be swapped before it is opened.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The process on a POSIX host: the arguments after the program's name, joined by blanks.
+// The process on Linux: the arguments after the program's name, joined by blanks.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "host/posix/node_path.h"
+#include "host/linux/node_path.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/posix/posix_failure.h"
+#include "host/linux/linux_failure.h"
 
 static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8,
               "a 32-bit build needs _FILE_OFFSET_BITS=64, or a share's inodes fail every fstat");

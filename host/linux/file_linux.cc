@@ -1,4 +1,4 @@
-// The node file on a POSIX file system.
+// The node file on a Linux file system.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 
 #include "host/file.h"
-#include "host/posix/node_path.h"
-#include "host/posix/posix_failure.h"
-#include "host/posix/signal_mask.h"
+#include "host/linux/linux_failure.h"
+#include "host/linux/node_path.h"
+#include "host/linux/signal_mask.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ int lockBytes(int fd, off_t offset, off_t count) {
   return ::fcntl(fd, F_SETLK, &range) == 0 ? 0 : errno;
 }
 
-class PosixFile final : public File {
+class LinuxFile final : public File {
  public:
   FileFailure openForWriting(const char* name) override { return openNodeForWriting(name, fd_); }
 
@@ -119,7 +119,7 @@ class PosixFile final : public File {
   KernelSignals savedSignals_ = 0;
 };
 
-PosixFile gFile;  // made before main, as the console is
+LinuxFile gFile;  // made before main, as the console is
 
 }  // namespace
 

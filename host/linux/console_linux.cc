@@ -1,4 +1,4 @@
-// The console on a POSIX host: standard output, ANSI colours on a terminal, termios key wait.
+// The console on Linux: standard output, ANSI colours on a terminal, termios key wait.
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -12,9 +12,9 @@
 #include <iterator>
 
 #include "host/console.h"
+#include "host/linux/sgr.h"
+#include "host/linux/signal_mask.h"
 #include "host/output_buffer.h"
-#include "host/posix/sgr.h"
-#include "host/posix/signal_mask.h"
 
 namespace {
 
@@ -66,9 +66,9 @@ std::size_t sendToOutput(const char* bytes, std::size_t count, int& error) {
   return static_cast<std::size_t>(written);
 }
 
-class PosixConsole final : public Console {
+class LinuxConsole final : public Console {
  public:
-  PosixConsole() {
+  LinuxConsole() {
     // A reader that has gone away, or a file of the screen past the limit of a file's size
     // (ulimit -f), must fail a write, not kill the run before the flags are in.
     ::signal(SIGPIPE, SIG_IGN);
@@ -188,7 +188,7 @@ class PosixConsole final : public Console {
 
 // Made before main, not on first use: a local static would bring the C++ runtime's guard and
 // exception machinery into the start of every run.
-PosixConsole gConsole;
+LinuxConsole gConsole;
 
 }  // namespace
 

@@ -1,25 +1,25 @@
-# POSIX: tovik for Linux, the Raspberry Pi and the other Unixes, and its .deb.
-if(NOT TOVIK_HOST STREQUAL "posix")
+# Linux: tovik for Linux and the Raspberry Pi, and its .deb.
+if(NOT TOVIK_HOST STREQUAL "linux")
   return()
 endif()
 
 add_library(tovik_host STATIC
-  host/posix/console_posix.cc
-  host/posix/file_posix.cc
-  host/posix/node_path.cc
-  host/posix/posix_failure.cc
-  host/posix/process_posix.cc
-  host/posix/signal_mask.cc
-  host/posix/sgr.cc)
+  host/linux/console_linux.cc
+  host/linux/file_linux.cc
+  host/linux/node_path.cc
+  host/linux/linux_failure.cc
+  host/linux/process_linux.cc
+  host/linux/signal_mask.cc
+  host/linux/sgr.cc)
 # 64-bit file offsets and inode numbers on a 32-bit build too (the Pi's armhf): a share whose
 # inode numbers lie above 2^32 must not fail every fstat() with EOVERFLOW.
 target_compile_definitions(tovik_host PRIVATE _FILE_OFFSET_BITS=64)
 list(APPEND tovik_unit_tests
-  host/posix/file_posix_test.cc
-  host/posix/node_path_test.cc
-  host/posix/posix_failure_test.cc
-  host/posix/process_posix_test.cc
-  host/posix/sgr_test.cc)
+  host/linux/file_linux_test.cc
+  host/linux/node_path_test.cc
+  host/linux/linux_failure_test.cc
+  host/linux/process_linux_test.cc
+  host/linux/sgr_test.cc)
 
 # A release build lets the compiler see across the tool's files, so that the host's small calls
 # inline into the run instead of costing a call each; the tests' build too, so that the cost

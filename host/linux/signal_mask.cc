@@ -1,4 +1,4 @@
-#include "host/posix/signal_mask.h"
+#include "host/linux/signal_mask.h"
 
 #include <signal.h>
 #include <sys/signalfd.h>

@@ -1,4 +1,4 @@
-#include "host/posix/posix_failure.h"
+#include "host/linux/linux_failure.h"
 
 #include <cerrno>
 

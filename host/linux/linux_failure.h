@@ -1,4 +1,4 @@
-// How the POSIX host's errno values map onto the node file's failures.
+// How the Linux host's errno values map onto the node file's failures.
 #pragma once
 
 #include "host/file.h"

@@ -1,6 +1,6 @@
 // The walk to the node file, against real directories and links that any user can lay out: a
 // directory that others may write is one whose group may write it.
-#include "host/posix/node_path.h"
+#include "host/linux/node_path.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

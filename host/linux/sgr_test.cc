@@ -1,4 +1,4 @@
-#include "host/posix/sgr.h"
+#include "host/linux/sgr.h"
 
 #include <gtest/gtest.h>
 
