@@ -47,7 +47,8 @@ void writeReportLine(const FatalError& error, Console& console) {
 
 void reportFatal(const FatalError& error, Console& console, File& file) {
   // The lock and the held signals go before the first byte: a report stalled on its output
-  // neither keeps other runs out nor outlives a signal that would end it. The file stays open until it is shown.
+  // neither keeps other runs out nor outlives a signal that would end it. The file stays open until
+  // it is shown.
   file.unlock();
   console.endLine();
   writeReportLine(error, console);

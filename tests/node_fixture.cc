@@ -38,11 +38,11 @@ std::string Screens::confirmed(const std::string& message) const {
   return banner_ + end_ + message + end_ + end_;
 }
 
-std::string Screens::reported(const std::string& line) const {
+std::string Screens::failedToOpen(const std::string& line) const {
   return banner_ + end_ + line + end_;
 }
 
-std::string Screens::reportedAfterOpen(const std::string& line) const {
+std::string Screens::failedAWord(const std::string& line) const {
   return banner_ + end_ + end_ + line + end_;
 }
 

@@ -45,10 +45,11 @@ class Screens {
   std::string listOfSwitches() const;
   /// The screen after the flags were written.
   std::string confirmed(const std::string& message) const;
-  /// The screen of a run whose open failed with the report `line`.
-  std::string reported(const std::string& line) const;
-  /// The screen of a run whose first write failed with the report `line`.
-  std::string reportedAfterOpen(const std::string& line) const;
+  /// The screen of a run whose open failed, with the report `line`.
+  std::string failedToOpen(const std::string& line) const;
+  /// The screen of a run that failed after the open (a word, the lock, the commit), with the
+  /// report `line`.
+  std::string failedAWord(const std::string& line) const;
 
  private:
   std::string end_;

@@ -15,7 +15,7 @@ int gEndingPipe = -1;  // in the child: where the ending goes
 const Log* gLog = nullptr;
 
 [[noreturn]] void sendEnding(const FatalError* error) {
-  if (gLog == nullptr) std::abort();  // raised outside runToTheEnd
+  if (gLog == nullptr) std::abort();  // raised outside runInAChild
   std::string text = error ? std::to_string(error->code) + " " + std::to_string(error->site) : "-";
   text += "\n";
   for (const std::string& entry : *gLog) text += entry + "\n";
@@ -31,7 +31,7 @@ const Log* gLog = nullptr;
 
 void raiseFatal(const FatalError& error) { sendEnding(&error); }
 
-Ending runToTheEnd(const std::function<void(Log&)>& code) {
+Ending runInAChild(const std::function<void(Log&)>& code) {
   int ends[2];
   if (pipe(ends) != 0) std::abort();
   const pid_t pid = fork();

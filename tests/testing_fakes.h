@@ -91,4 +91,4 @@ struct Ending {
 
 /// Runs `code`, which logs into the log it is given, in a child process where raiseFatal ends
 /// the process at once, as the program's does: nothing is unwound and no destructor runs.
-Ending runToTheEnd(const std::function<void(Log&)>& code);
+Ending runInAChild(const std::function<void(Log&)>& code);

@@ -50,7 +50,7 @@ TEST_F(ToolTest, RedirectedOutputIsThePlainScreen) {
 // where two names in different cases stand side by side no word goes into either.
 TEST_F(ToolTest, TheNodeFileIsTheOneNameOfItInAnyCase) {
   const Bytes old(130, 0x55);
-  const std::string refused = kScreens.reported(report("Path/File access error", "0001:0000"));
+  const std::string refused = kScreens.failedToOpen(report("Path/File access error", "0001:0000"));
   const struct {
     std::vector<std::string> before;  // each holding `old`
     std::string screen;
@@ -89,7 +89,7 @@ TEST_F(ToolTest, TheNodeFileIsTheOneNameOfItInAnyCase) {
 // in the node's own directory; a way that the kernel would refuse is refused as it refuses it.
 TEST_F(ToolTest, ALinkLeadsToTheNodeFileInAnyCaseOrFailsAsTheKernelFails) {
   const Bytes old(130, 0x55);
-  const std::string notFound = kScreens.reported(report("Path not found", "0001:0000"));
+  const std::string notFound = kScreens.failedToOpen(report("Path not found", "0001:0000"));
   const struct {
     std::string target;              // of the link node.dat
     std::vector<std::string> files;  // each holding `old`
@@ -102,7 +102,7 @@ TEST_F(ToolTest, ALinkLeadsToTheNodeFileInAnyCaseOrFailsAsTheKernelFails) {
        {"other/NODE.DAT"}},
       {"other/node.dat",
        {"other/NODE.DAT", "other/node.dat"},
-       kScreens.reported(report("Path/File access error", "0001:0000")),
+       kScreens.failedToOpen(report("Path/File access error", "0001:0000")),
        {}},
       {"real.dat/", {"real.dat"}, notFound, {}},
       {"file/node.dat", {"file"}, notFound, {}},
@@ -389,17 +389,17 @@ std::vector<Fault> realFaults() {
   return {
       {"DirectoryNamedNodeDat", false,
        [](const fs::path& dir) { fs::create_directory(dir / "node.dat"); }, nullptr,
-       kScreens.reported(report("Path/File access error", "0001:0000"))},
+       kScreens.failedToOpen(report("Path/File access error", "0001:0000"))},
       {"RemovedWorkingDirectory", false, nullptr,
        [] {
          const fs::path here = fs::current_path();
          fs::create_directory(here / "gone");
          if (chdir("gone") != 0 || rmdir((here / "gone").c_str()) != 0) _exit(126);
        },
-       kScreens.reported(report("Path not found", "0001:0000"))},
+       kScreens.failedToOpen(report("Path not found", "0001:0000"))},
       {"FifoWithoutAReader", false,
        [](const fs::path& dir) { mkfifo((dir / "node.dat").c_str(), 0644); }, nullptr,
-       kScreens.reported(report("Device unavailable", "0001:0000"))},
+       kScreens.failedToOpen(report("Device unavailable", "0001:0000"))},
       {"ReadOnlyFileSystem", true, nullptr,
        onTinyFileSystem("size=64k",
                         [] {
@@ -407,16 +407,16 @@ std::vector<Fault> realFaults() {
                           if (mount(nullptr, ".", nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
                             _exit(126);
                         }),
-       kScreens.reported(report("Permission denied", "0001:0000"))},
+       kScreens.failedToOpen(report("Permission denied", "0001:0000"))},
       {"NoInodeLeft", true, nullptr, onTinyFileSystem("size=64k,nr_inodes=1", [] {}),
-       kScreens.reported(report("Too many files", "0001:0000"))},
+       kScreens.failedToOpen(report("Too many files", "0001:0000"))},
       {"FullFileSystem", true, nullptr,
        onTinyFileSystem("size=4k",
                         [] {
                           close(open("node.dat", O_WRONLY | O_CREAT, 0644));
                           fillDisk();
                         }),
-       kScreens.reportedAfterOpen(report("Disk full", "0001:0065"))},
+       kScreens.failedAWord(report("Disk full", "0001:0065"))},
   };
 }
 
@@ -445,10 +445,10 @@ TEST_F(ToolTest, AWriteBackThatFailsIsReportedInPlaceOfTheConfirmation) {
   const std::string problem = checkWriteBackRuns(
       dir_,
       {
-          {"EIO", kScreens.reportedAfterOpen(report("Device I/O error", "0001:0079")), 1},
-          {"ENOSPC", kScreens.reportedAfterOpen(report("Disk full", "0001:0079")), 1},
+          {"EIO", kScreens.failedAWord(report("Device I/O error", "0001:0079")), 1},
+          {"ENOSPC", kScreens.failedAWord(report("Disk full", "0001:0079")), 1},
           // interrupted again and again: made again a bounded number of times, then reported
-          {"EINTR", kScreens.reportedAfterOpen(report("Device I/O error", "0001:0079")), 1},
+          {"EINTR", kScreens.failedAWord(report("Device I/O error", "0001:0079")), 1},
           {"none", kScreens.confirmed("High Speed only"), 0},
       },
       [](const std::string& nodeDir) { return runPiped(toolLaunch({"/HS"}, nodeDir)); });
@@ -469,7 +469,7 @@ TEST_F(ToolTest, AWriteThatStoresLessThanTwoBytesIsDiskFull) {
   const FailingMount mount(dir_ / "disk", dir_ / "node", "short-write");
   if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
   const Outcome outcome = runPiped(toolLaunch({"/HS"}, (dir_ / "node").string()));
-  EXPECT_EQ(outcome.out, kScreens.reportedAfterOpen(report("Disk full", "0001:0065")));
+  EXPECT_EQ(outcome.out, kScreens.failedAWord(report("Disk full", "0001:0065")));
   EXPECT_EQ(outcome.status, 1);
   Bytes stored(102, 0);
   stored[101] = 1;
@@ -498,7 +498,7 @@ TEST_F(ToolTest, AWriteThatIsAlwaysInterruptedIsReportedSoon) {
   if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
   const Outcome outcome = runPiped(toolLaunch({"/HS"}, (dir_ / "node").string()));
   EXPECT_FALSE(outcome.timedOut) << "the run retried without end";
-  EXPECT_EQ(outcome.out, kScreens.reportedAfterOpen(report("Device I/O error", "0001:0065")));
+  EXPECT_EQ(outcome.out, kScreens.failedAWord(report("Device I/O error", "0001:0065")));
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(readFileBytes(dir_ / "disk" / "node.dat"), Bytes());
 }
@@ -550,7 +550,7 @@ TEST_F(ToolTest, AReadOnlyNodeFileIsRefusedAndKept) {
     asUser = [] { becomeUser(65534, 65534); };
   }
   const Outcome outcome = runPiped(toolLaunch({"/HS"}, dir_.string(), asUser, program));
-  EXPECT_EQ(outcome.out, kScreens.reported(report("Path/File access error", "0001:0000")));
+  EXPECT_EQ(outcome.out, kScreens.failedToOpen(report("Path/File access error", "0001:0000")));
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(readNode(), old);
 }

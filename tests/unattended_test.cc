@@ -26,8 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const Screens kScreens("\n");
-const std::string kRefused = kScreens.reported(report("Path/File access error", "0001:0000"));
-const std::string kLocked = kScreens.reportedAfterOpen(report("Permission denied", "0001:0065"));
+const std::string kRefused = kScreens.failedToOpen(report("Path/File access error", "0001:0000"));
+const std::string kLocked = kScreens.failedAWord(report("Permission denied", "0001:0065"));
 constexpr uid_t kBoard = 4242;  // the board's user and group; no account is needed
 constexpr gid_t kBoardGroup = 4343;
 
@@ -421,7 +421,7 @@ TEST_F(UnattendedTest, ASignalBetweenTheWordsTakesEffectOnlyAfterThem) {
 // sends with a refused write never ends a run, nor costs the floor when the screen goes to a
 // file past the limit.
 TEST_F(UnattendedTest, AFileSizeLimitIsReportedAsAFullDiskBeforeAnyWord) {
-  const std::string full = kScreens.reportedAfterOpen(report("Disk full", "0001:0065"));
+  const std::string full = kScreens.failedAWord(report("Disk full", "0001:0065"));
   const struct {
     rlim_t limit;
     std::optional<Bytes> before;  // node.dat, or none

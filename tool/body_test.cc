@@ -92,7 +92,7 @@ TEST(Body, ListsTheSwitchesAndStillOpensTheFileWithoutASwitch) {
 
 // Runs "/24" with call `failingCall` of the file failing; returns the log and the error.
 std::pair<Log, FatalError> runFailing(int failingCall, FileFailure failure) {
-  const Ending ending = runToTheEnd([&](Log& log) {
+  const Ending ending = runInAChild([&](Log& log) {
     RecordingConsole console(log);
     RecordingFile file(log, failingCall, failure);
     runBody("/24", console, file);

@@ -11,7 +11,7 @@ namespace {
 using ::testing::ElementsAre;
 
 TEST(WriteNodeFlags, WritesSignedLittleEndianWordsAt101103And121UnderTheLockThenCommits) {
-  const Ending ending = runToTheEnd([](Log& log) {
+  const Ending ending = runInAChild([](Log& log) {
     RecordingFile file(log);
     writeNodeFlags(file, {-2, 0x1234, 0x7F00});
   });

@@ -180,7 +180,8 @@ TEST_F(DosBoxTest, AFailedOpenIsReportedWithErrorLevelOne) {
   ASSERT_TRUE(runBatch(batch));
   for (const auto& fault : faults) {
     const std::string name = fault.name;
-    EXPECT_EQ(read(name + "/OUT.TXT"), kScreens.reported(fault.message + report("", "0001:0000")))
+    EXPECT_EQ(read(name + "/OUT.TXT"),
+              kScreens.failedToOpen(fault.message + report("", "0001:0000")))
         << name;
     EXPECT_EQ(levelOf(read(name + "/LEVEL.TXT")), "1") << name;
   }

@@ -67,25 +67,25 @@ void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
 std::vector<Fault> faults() {
   std::vector<Fault> all = {
       {"WriteProtectedDiskWithoutNodeDat", Boot{.writeProtectedB = true}, nullptr,
-       kScreens.reported(report("Permission denied", "0001:0000")), std::nullopt},
+       kScreens.failedToOpen(report("Permission denied", "0001:0000")), std::nullopt},
       // DOS keeps the words in its buffers and meets the protection only when it commits them:
       // the last word fails, and no confirmation shows.
       {"WriteProtectedDiskWithNodeDat", Boot{.writeProtectedB = true}, writeOld,
-       kScreens.reportedAfterOpen(report("Permission denied", "0001:0079")), kOld},
+       kScreens.failedAWord(report("Permission denied", "0001:0079")), kOld},
       {"FullDisk", Boot{.kilobytesOfB = 360, .fillB = true}, nullptr,
-       kScreens.reportedAfterOpen(report("Disk full", "0001:0065")), Bytes()},
+       kScreens.failedAWord(report("Disk full", "0001:0065")), Bytes()},
       // MS-DOS answers 52h for the full directory, FreeDOS 04h.
       {"FullRootDirectory", Boot{.kilobytesOfB = 360, .fillRootOfB = true}, nullptr,
-       kScreens.reported(report("Too many files", "0001:0000")), std::nullopt},
+       kScreens.failedToOpen(report("Too many files", "0001:0000")), std::nullopt},
       {"FailingReads", Boot{.failingB = true}, writeOld,
-       kScreens.reported(report("Device I/O error", "0001:0000")), kOld},
+       kScreens.failedToOpen(report("Device I/O error", "0001:0000")), kOld},
       {"ReadOnlyNodeDat", Boot{.readOnly = {"NODE.DAT"}}, writeOld,
-       kScreens.reported(report("Path/File access error", "0001:0000")), kOld},
+       kScreens.failedToOpen(report("Path/File access error", "0001:0000")), kOld},
       {"DirectoryNamedNodeDat", Boot{},
        [](const fs::path& root) { fs::create_directory(root / "NODE.DAT"); },
-       kScreens.reported(report("Path/File access error", "0001:0000")), std::nullopt},
+       kScreens.failedToOpen(report("Path/File access error", "0001:0000")), std::nullopt},
       {"DiskEjectedWhileTheBatchWaits", Boot{}, nullptr,
-       kScreens.reported(report("Device I/O error", "0001:0000")), std::nullopt,
+       kScreens.failedToOpen(report("Device I/O error", "0001:0000")), std::nullopt,
        [](Monitor& monitor) {
          ASSERT_TRUE(monitor.waitForText("EJECT NOW", 30));
          monitor.command("eject -f floppy1");
@@ -97,7 +97,7 @@ std::vector<Fault> faults() {
   };
   if (!kMsDos) {  // MS-DOS has no VERSION=
     all.push_back({"Dos211", Boot{.config = {"VERSION=2.11"}}, nullptr,
-                   kScreens.reported(report("Advanced feature unavailable", "0001:0000")),
+                   kScreens.failedToOpen(report("Advanced feature unavailable", "0001:0000")),
                    std::nullopt});
   }
   return all;
@@ -300,7 +300,8 @@ TEST_F(QemuDosTest, ACharacterDeviceNamedNodeIsRefusedAndSentNothing) {
   }
   const BootResult result = boot(batch, Boot{.config = {"DEVICE=B:\\NODE.SYS"}});
   ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
-  EXPECT_EQ(read("DEV/OUT.TXT"), kScreens.reported(report("Path/File access error", "0001:0000")));
+  EXPECT_EQ(read("DEV/OUT.TXT"),
+            kScreens.failedToOpen(report("Path/File access error", "0001:0000")));
   EXPECT_EQ(levelOf(read("DEV/LEVEL.TXT")), "1");
   EXPECT_EQ(shown(screen("RUN.BIN")).find("NODE WAS WRITTEN"), std::string::npos)
       << shown(screen("RUN.BIN"));

@@ -69,8 +69,8 @@ TEST_P(ShareTest, OnlyAHolderThatSharesNoWritingOrLocksTheWordsRefusesTheRun) {
     if (share && holder.refusedWithShare) {
       const std::string line = report("Permission denied", holder.address);
       EXPECT_EQ(read(dir + "/OUT.TXT"), std::string(holder.address) == "0001:0000"
-                                            ? kScreens.reported(line)
-                                            : kScreens.reportedAfterOpen(line))
+                                            ? kScreens.failedToOpen(line)
+                                            : kScreens.failedAWord(line))
           << name;
       EXPECT_EQ(levelOf(read(dir + "/LEVEL.TXT")), "1") << name;
       EXPECT_EQ(readBytes(dir + "/NODE.DAT"), kOld) << name;
@@ -114,8 +114,7 @@ TEST_F(QemuDosTest, ARunThatWaitsGivesUpItsTimeSlices) {
   });
   ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
   EXPECT_EQ(read("LOCKED/HOLD.TXT"), "HELD\r\n");
-  EXPECT_EQ(read("LOCKED/OUT.TXT"),
-            kScreens.reportedAfterOpen(report("Permission denied", "0001:0065")));
+  EXPECT_EQ(read("LOCKED/OUT.TXT"), kScreens.failedAWord(report("Permission denied", "0001:0065")));
   EXPECT_EQ(readBytes("LOCKED/NODE.DAT"), kOld);
   EXPECT_GE(slicesIn(read("LOCK.TXT")), 18) << "fewer than one a tick in the lock's wait";
   EXPECT_GE(slicesIn(read("PAUSE.TXT")), 1) << "none in the pause";

@@ -54,14 +54,14 @@ TEST_F(WineTest, RedirectedOutputIsThePlainScreenWithDosLineEnds) {
 TEST_F(WineTest, ADirectoryNamedNodeDatIsReported) {
   fs::create_directory(node());
   const Outcome outcome = run({"/HS"});
-  EXPECT_EQ(outcome.out, kScreens.reported(report("Path/File access error", "0001:0000")));
+  EXPECT_EQ(outcome.out, kScreens.failedToOpen(report("Path/File access error", "0001:0000")));
   EXPECT_EQ(outcome.status, 1);
 }
 
 TEST_F(WineTest, ADeviceOrAPipeNamedNodeDatIsRefused) {
   expectOnlyARegularFileWritten(
       node(), [this] { return run({"/HS"}); },
-      kScreens.reported(report("Path/File access error", "0001:0000")));
+      kScreens.failedToOpen(report("Path/File access error", "0001:0000")));
 }
 
 // Windows finds a file whatever the case of its name, so the NODE.DAT that a DOS program made
@@ -85,7 +85,7 @@ TEST_F(WineTest, ALockOnTheWordsOrOnTheRunsByteStopsTheFirstWord) {
                         {HOLD_OPEN_EXE, access, "rwd", windowsPath(TOVIK_EXE), "/HS"},
                         dir_.string(),
                         nullptr});
-    EXPECT_EQ(outcome.out, kScreens.reportedAfterOpen(report("Permission denied", "0001:0065")))
+    EXPECT_EQ(outcome.out, kScreens.failedAWord(report("Permission denied", "0001:0065")))
         << access;
     EXPECT_EQ(outcome.status, 1) << access;
     EXPECT_EQ(readNode(), Bytes()) << access;  // the holder created it; tovik wrote nothing
@@ -179,7 +179,8 @@ TEST_F(WineTest, OnlyAHolderThatSharesNoWritingRefusesTheNodeFile) {
                         dir_.string(),
                         nullptr});
     if (holder.refused) {
-      EXPECT_EQ(outcome.out, kScreens.reported(report("Permission denied", "0001:0000"))) << name;
+      EXPECT_EQ(outcome.out, kScreens.failedToOpen(report("Permission denied", "0001:0000")))
+          << name;
       EXPECT_EQ(outcome.status, 1) << name;
       EXPECT_EQ(readNode(), Bytes()) << name;  // the holder created it; tovik wrote nothing
     } else {
@@ -196,8 +197,8 @@ TEST_F(WineTest, AWriteBackThatFailsIsReportedInPlaceOfTheConfirmation) {
   const std::string problem = checkWriteBackRuns(
       dir_,
       {
-          {"EIO", kScreens.reportedAfterOpen(report("Disk not ready", "0001:0079")), 1},
-          {"ENOSPC", kScreens.reportedAfterOpen(report("Disk full", "0001:0079")), 1},
+          {"EIO", kScreens.failedAWord(report("Disk not ready", "0001:0079")), 1},
+          {"ENOSPC", kScreens.failedAWord(report("Disk full", "0001:0079")), 1},
           {"none", kScreens.confirmed("High Speed only"), 0},
       },
       [](const std::string& nodeDir) {
