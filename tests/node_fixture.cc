@@ -24,9 +24,7 @@ Bytes freshNodeFile(unsigned char word101, unsigned char word103, unsigned char 
 }
 
 Screens::Screens(std::string lineEnd)
-    : end_(std::move(lineEnd)),
-      banner_("Tovik  - a TriBBS utility" + end_ +
-              "Sets the slowest caller speed this node accepts" + end_) {}
+    : end_(std::move(lineEnd)), banner_(kBannerLine + end_ + kNoticeLine + end_) {}
 
 std::string Screens::listOfSwitches() const {
   std::string screen = banner_ + end_ + "Valid switches are:" + end_ + end_;

@@ -37,6 +37,11 @@ inline std::string report(const std::string& message, const std::string& address
   return message + " in module TOVIK    at address " + address;
 }
 
+// The tool's own lines that the tests look for.
+inline constexpr char kBannerLine[] = "Tovik  - a TriBBS utility";
+inline constexpr char kNoticeLine[] = "Sets the slowest caller speed this node accepts";
+inline constexpr char kKeyPrompt[] = "Hit any key to return to system";
+
 // The tool's screens, each line followed by `lineEnd`.
 class Screens {
  public:
@@ -55,6 +60,10 @@ class Screens {
   std::string end_;
   std::string banner_;
 };
+
+/// The screens with Linux's line ends, and with those of DOS and Windows.
+inline const Screens kLinuxScreens("\n");
+inline const Screens kDosScreens("\r\n");
 
 // One run of the tool: its arguments, node.dat before it (none: absent), the screen, node.dat
 // after, the exit status.

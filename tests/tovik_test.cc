@@ -28,15 +28,13 @@ namespace fs = std::filesystem;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
-const Screens kScreens("\n");
-
 TEST_F(ToolTest, RedirectedOutputIsThePlainScreen) {
-  std::vector<RunCase> cases = commonRunCases(kScreens);
+  std::vector<RunCase> cases = commonRunCases(kLinuxScreens);
   const Bytes old(200, 0x55);
-  cases.push_back({{"/3 "}, old, kScreens.listOfSwitches(), old, kSwitchesListed});
+  cases.push_back({{"/3 "}, old, kLinuxScreens.listOfSwitches(), old, kSwitchesListed});
   cases.push_back({{"X/HS"},
                    std::nullopt,
-                   kScreens.confirmed("High Speed only"),
+                   kLinuxScreens.confirmed("High Speed only"),
                    freshNodeFile(1, 1, 1),
                    kFloorSet});
   expectRuns(cases, [this](const std::vector<std::string>& args) {
@@ -50,20 +48,21 @@ TEST_F(ToolTest, RedirectedOutputIsThePlainScreen) {
 // where two names in different cases stand side by side no word goes into either.
 TEST_F(ToolTest, TheNodeFileIsTheOneNameOfItInAnyCase) {
   const Bytes old(130, 0x55);
-  const std::string refused = kScreens.failedToOpen(report("Path/File access error", "0001:0000"));
+  const std::string refused =
+      kLinuxScreens.failedToOpen(report("Path/File access error", "0001:0000"));
   const struct {
     std::vector<std::string> before;  // each holding `old`
     std::string screen;
     std::vector<std::pair<std::string, Bytes>> after;  // every name in the directory
   } cases[] = {
       {{"NODE.DAT"},
-       kScreens.confirmed("High Speed only"),
+       kLinuxScreens.confirmed("High Speed only"),
        {{"NODE.DAT", withWords(old, 1, 1, 1)}}},
       {{"Node.Dat"},
-       kScreens.confirmed("High Speed only"),
+       kLinuxScreens.confirmed("High Speed only"),
        {{"Node.Dat", withWords(old, 1, 1, 1)}}},
       {{"NODE.DA", "NODE.DATA"},
-       kScreens.confirmed("High Speed only"),
+       kLinuxScreens.confirmed("High Speed only"),
        {{"NODE.DA", old}, {"NODE.DATA", old}, {"node.dat", freshNodeFile(1, 1, 1)}}},
       {{"node.dat", "NODE.DAT"}, refused, {{"NODE.DAT", old}, {"node.dat", old}}},
       {{"NODE.DAT", "nODE.DAT"}, refused, {{"NODE.DAT", old}, {"nODE.DAT", old}}},
@@ -89,7 +88,7 @@ TEST_F(ToolTest, TheNodeFileIsTheOneNameOfItInAnyCase) {
 // in the node's own directory; a way that the kernel would refuse is refused as it refuses it.
 TEST_F(ToolTest, ALinkLeadsToTheNodeFileInAnyCaseOrFailsAsTheKernelFails) {
   const Bytes old(130, 0x55);
-  const std::string notFound = kScreens.failedToOpen(report("Path not found", "0001:0000"));
+  const std::string notFound = kLinuxScreens.failedToOpen(report("Path not found", "0001:0000"));
   const struct {
     std::string target;              // of the link node.dat
     std::vector<std::string> files;  // each holding `old`
@@ -98,11 +97,11 @@ TEST_F(ToolTest, ALinkLeadsToTheNodeFileInAnyCaseOrFailsAsTheKernelFails) {
   } cases[] = {
       {"other/node.dat",
        {"other/NODE.DAT"},
-       kScreens.confirmed("High Speed only"),
+       kLinuxScreens.confirmed("High Speed only"),
        {"other/NODE.DAT"}},
       {"other/node.dat",
        {"other/NODE.DAT", "other/node.dat"},
-       kScreens.failedToOpen(report("Path/File access error", "0001:0000")),
+       kLinuxScreens.failedToOpen(report("Path/File access error", "0001:0000")),
        {}},
       {"real.dat/", {"real.dat"}, notFound, {}},
       {"file/node.dat", {"file"}, notFound, {}},
@@ -146,7 +145,7 @@ TEST_F(ToolTest, TheNodeFileIsFoundPastManyOtherNames) {
     writeFileBytes(dir_ / (std::string(60, 'f') + std::to_string(i)), Bytes());
   }
   const Outcome outcome = run({"/HS"});
-  EXPECT_EQ(outcome.out, kScreens.confirmed("High Speed only"));
+  EXPECT_EQ(outcome.out, kLinuxScreens.confirmed("High Speed only"));
   EXPECT_EQ(readFileBytes(dir_ / "NODE.DAT"), withWords(Bytes(130, 0x55), 1, 1, 1));
   EXPECT_FALSE(fs::exists(node())) << "a second node file";
 }
@@ -245,14 +244,13 @@ class KeyWaitTest : public ToolTest {
     ToolTest::SetUp();
     fs::create_directory(node());  // the open fails, so the report waits for a key
   }
-  static constexpr char kPrompt[] = "Hit any key to return to system";
   static constexpr unsigned kCookedModes = ECHO | ICANON | ISIG;
 };
 
 TEST_F(KeyWaitTest, DiscardsKeysTypedAheadOrDuringThePauseAndShowsNone) {
   TerminalRun terminal(launch({"/24"}));
   terminal.type("a");  // typed before the prompt
-  ASSERT_TRUE(terminal.waitFor(kPrompt, 10)) << terminal.outcome().out;
+  ASSERT_TRUE(terminal.waitFor(kKeyPrompt, 10)) << terminal.outcome().out;
   terminal.type("b");  // the moment the prompt shows
   // Keys typed during the half-second pause after the prompt go with it; the last comes well
   // before its end, so that a busy machine cannot make it late.
@@ -280,7 +278,7 @@ TEST_F(KeyWaitTest, WaitsForAKeyOnANonBlockingTerminal) {
   TerminalRun terminal(launch({"/24"}, [] {
     if (fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK) != 0) _exit(126);
   }));
-  ASSERT_TRUE(terminal.waitFor(kPrompt, 10));
+  ASSERT_TRUE(terminal.waitFor(kKeyPrompt, 10));
   EXPECT_FALSE(terminal.endsWithin(1.2)) << "the wait ended with no key";
   terminal.type("x");
   ASSERT_TRUE(terminal.endsWithin(5));
@@ -291,7 +289,7 @@ TEST_F(KeyWaitTest, WaitsForAKeyOnANonBlockingTerminal) {
 TEST_F(KeyWaitTest, ControlCIsAKeyAndArrowKeysLeaveNothingBehind) {
   for (const std::string key : {"\003", "\033[A"}) {
     TerminalRun terminal(launch({"/24"}));
-    ASSERT_TRUE(terminal.waitFor(kPrompt, 10));
+    ASSERT_TRUE(terminal.waitFor(kKeyPrompt, 10));
     usleep(1200 * 1000);  // past the pause
     terminal.type(key);
     ASSERT_TRUE(terminal.endsWithin(5));
@@ -317,7 +315,7 @@ TEST_F(KeyWaitTest, RestoresTheTerminalWhenASignalEndsTheWait) {
                        SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, 32, 33, SIGRTMIN}) {
       const std::string name = std::string(failure.name) + ", " + strsignal(signal);
       TerminalRun terminal(toolLaunch({"/24"}, failure.dir.string(), noCoreDump));
-      ASSERT_TRUE(terminal.waitFor(kPrompt, 10)) << name;
+      ASSERT_TRUE(terminal.waitFor(kKeyPrompt, 10)) << name;
       usleep(100 * 1000);
       terminal.send(signal);
       ASSERT_TRUE(terminal.endsWithin(5)) << name;
@@ -389,17 +387,17 @@ std::vector<Fault> realFaults() {
   return {
       {"DirectoryNamedNodeDat", false,
        [](const fs::path& dir) { fs::create_directory(dir / "node.dat"); }, nullptr,
-       kScreens.failedToOpen(report("Path/File access error", "0001:0000"))},
+       kLinuxScreens.failedToOpen(report("Path/File access error", "0001:0000"))},
       {"RemovedWorkingDirectory", false, nullptr,
        [] {
          const fs::path here = fs::current_path();
          fs::create_directory(here / "gone");
          if (chdir("gone") != 0 || rmdir((here / "gone").c_str()) != 0) _exit(126);
        },
-       kScreens.failedToOpen(report("Path not found", "0001:0000"))},
+       kLinuxScreens.failedToOpen(report("Path not found", "0001:0000"))},
       {"FifoWithoutAReader", false,
        [](const fs::path& dir) { mkfifo((dir / "node.dat").c_str(), 0644); }, nullptr,
-       kScreens.failedToOpen(report("Device unavailable", "0001:0000"))},
+       kLinuxScreens.failedToOpen(report("Device unavailable", "0001:0000"))},
       {"ReadOnlyFileSystem", true, nullptr,
        onTinyFileSystem("size=64k",
                         [] {
@@ -407,16 +405,16 @@ std::vector<Fault> realFaults() {
                           if (mount(nullptr, ".", nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
                             _exit(126);
                         }),
-       kScreens.failedToOpen(report("Permission denied", "0001:0000"))},
+       kLinuxScreens.failedToOpen(report("Permission denied", "0001:0000"))},
       {"NoInodeLeft", true, nullptr, onTinyFileSystem("size=64k,nr_inodes=1", [] {}),
-       kScreens.failedToOpen(report("Too many files", "0001:0000"))},
+       kLinuxScreens.failedToOpen(report("Too many files", "0001:0000"))},
       {"FullFileSystem", true, nullptr,
        onTinyFileSystem("size=4k",
                         [] {
                           close(open("node.dat", O_WRONLY | O_CREAT, 0644));
                           fillDisk();
                         }),
-       kScreens.failedAWord(report("Disk full", "0001:0065"))},
+       kLinuxScreens.failedAWord(report("Disk full", "0001:0065"))},
   };
 }
 
@@ -445,11 +443,11 @@ TEST_F(ToolTest, AWriteBackThatFailsIsReportedInPlaceOfTheConfirmation) {
   const std::string problem = checkWriteBackRuns(
       dir_,
       {
-          {"EIO", kScreens.failedAWord(report("Device I/O error", "0001:0079")), 1},
-          {"ENOSPC", kScreens.failedAWord(report("Disk full", "0001:0079")), 1},
+          {"EIO", kLinuxScreens.failedAWord(report("Device I/O error", "0001:0079")), 1},
+          {"ENOSPC", kLinuxScreens.failedAWord(report("Disk full", "0001:0079")), 1},
           // interrupted again and again: made again a bounded number of times, then reported
-          {"EINTR", kScreens.failedAWord(report("Device I/O error", "0001:0079")), 1},
-          {"none", kScreens.confirmed("High Speed only"), 0},
+          {"EINTR", kLinuxScreens.failedAWord(report("Device I/O error", "0001:0079")), 1},
+          {"none", kLinuxScreens.confirmed("High Speed only"), 0},
       },
       [](const std::string& nodeDir) { return runPiped(toolLaunch({"/HS"}, nodeDir)); });
   if (!problem.empty()) GTEST_SKIP() << problem;
@@ -459,7 +457,7 @@ TEST_F(ToolTest, AWriteBackThatFailsIsReportedInPlaceOfTheConfirmation) {
 // same.
 TEST_F(ToolTest, AFileSystemThatRefusesLocksStillGetsTheWords) {
   const std::string problem = checkWriteBackRuns(
-      dir_, {{"ENOLCK", kScreens.confirmed("High Speed only"), 0}},
+      dir_, {{"ENOLCK", kLinuxScreens.confirmed("High Speed only"), 0}},
       [](const std::string& nodeDir) { return runPiped(toolLaunch({"/HS"}, nodeDir)); });
   if (!problem.empty()) GTEST_SKIP() << problem;
 }
@@ -469,7 +467,7 @@ TEST_F(ToolTest, AWriteThatStoresLessThanTwoBytesIsDiskFull) {
   const FailingMount mount(dir_ / "disk", dir_ / "node", "short-write");
   if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
   const Outcome outcome = runPiped(toolLaunch({"/HS"}, (dir_ / "node").string()));
-  EXPECT_EQ(outcome.out, kScreens.failedAWord(report("Disk full", "0001:0065")));
+  EXPECT_EQ(outcome.out, kLinuxScreens.failedAWord(report("Disk full", "0001:0065")));
   EXPECT_EQ(outcome.status, 1);
   Bytes stored(102, 0);
   stored[101] = 1;
@@ -486,7 +484,7 @@ TEST_F(ToolTest, AShareWithInodeNumbersAboveTwoToThe32GetsTheWords) {
   ASSERT_GT(static_cast<unsigned long long>(status.st_ino), 0xFFFFFFFFull);
   writeFileBytes(dir_ / "disk" / "NODE.DAT", Bytes(130, 0x55));
   const Outcome outcome = runPiped(toolLaunch({"/HS"}, (dir_ / "node").string()));
-  EXPECT_EQ(outcome.out, kScreens.confirmed("High Speed only"));
+  EXPECT_EQ(outcome.out, kLinuxScreens.confirmed("High Speed only"));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(readFileBytes(dir_ / "disk" / "NODE.DAT"), withWords(Bytes(130, 0x55), 1, 1, 1));
 }
@@ -498,7 +496,7 @@ TEST_F(ToolTest, AWriteThatIsAlwaysInterruptedIsReportedSoon) {
   if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
   const Outcome outcome = runPiped(toolLaunch({"/HS"}, (dir_ / "node").string()));
   EXPECT_FALSE(outcome.timedOut) << "the run retried without end";
-  EXPECT_EQ(outcome.out, kScreens.failedAWord(report("Device I/O error", "0001:0065")));
+  EXPECT_EQ(outcome.out, kLinuxScreens.failedAWord(report("Device I/O error", "0001:0065")));
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(readFileBytes(dir_ / "disk" / "node.dat"), Bytes());
 }
@@ -550,7 +548,7 @@ TEST_F(ToolTest, AReadOnlyNodeFileIsRefusedAndKept) {
     asUser = [] { becomeUser(65534, 65534); };
   }
   const Outcome outcome = runPiped(toolLaunch({"/HS"}, dir_.string(), asUser, program));
-  EXPECT_EQ(outcome.out, kScreens.failedToOpen(report("Path/File access error", "0001:0000")));
+  EXPECT_EQ(outcome.out, kLinuxScreens.failedToOpen(report("Path/File access error", "0001:0000")));
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(readNode(), old);
 }

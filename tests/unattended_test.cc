@@ -25,9 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const Screens kScreens("\n");
-const std::string kRefused = kScreens.failedToOpen(report("Path/File access error", "0001:0000"));
-const std::string kLocked = kScreens.failedAWord(report("Permission denied", "0001:0065"));
+const std::string kRefused =
+    kLinuxScreens.failedToOpen(report("Path/File access error", "0001:0000"));
+const std::string kLocked = kLinuxScreens.failedAWord(report("Permission denied", "0001:0065"));
 constexpr uid_t kBoard = 4242;  // the board's user and group; no account is needed
 constexpr gid_t kBoardGroup = 4343;
 
@@ -213,7 +213,7 @@ TEST_F(UnattendedTest, ADirectoryThatCannotBeListedIsSearchedForTheExactName) {
   chown((board / "node.dat").c_str(), kBoard, kBoardGroup);
   chmod(board.c_str(), 0300);  // written and entered, never read
   const Outcome outcome = runPiped(toolLaunch({"/24"}, board.string(), becomeBoard, program));
-  EXPECT_EQ(outcome.out, kScreens.confirmed("2400 baud minimum"));
+  EXPECT_EQ(outcome.out, kLinuxScreens.confirmed("2400 baud minimum"));
   EXPECT_EQ(outcome.status, 0);
   chmod(board.c_str(), 0755);
   EXPECT_EQ(wordsOf(readFileBytes(board / "node.dat")), "1 1 0");
@@ -275,7 +275,7 @@ TEST_F(UnattendedTest, AFileSystemWithoutOwnersStillGetsTheWords) {
   ASSERT_EQ(chown((dir_ / "backing" / "node1").c_str(), kBoard, kBoardGroup), 0);
   const fs::path node = dir_ / "mount" / "node1";
   const Outcome outcome = runIn(node, "/HS");
-  EXPECT_EQ(outcome.out, kScreens.confirmed("High Speed only"));
+  EXPECT_EQ(outcome.out, kLinuxScreens.confirmed("High Speed only"));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(readFileBytes(dir_ / "backing" / "node1" / "node.dat"), freshNodeFile(1, 1, 1));
 }
@@ -359,7 +359,7 @@ TEST_F(UnattendedTest, ALockHeldBrieflyIsWaitedForAndOneHeldLongIsReported) {
     const Outcome outcome = run({"/HS"});
     const double took = secondsSince(start);
     if (c.waitsItOut) {
-      EXPECT_EQ(outcome.out, kScreens.confirmed("High Speed only")) << c.name;
+      EXPECT_EQ(outcome.out, kLinuxScreens.confirmed("High Speed only")) << c.name;
       EXPECT_EQ(outcome.status, 0) << c.name;
       EXPECT_EQ(wordsOf(readNode()), "1 1 1") << c.name;
       EXPECT_GE(took, 0.4) << c.name << ": it did not wait";
@@ -421,7 +421,7 @@ TEST_F(UnattendedTest, ASignalBetweenTheWordsTakesEffectOnlyAfterThem) {
 // sends with a refused write never ends a run, nor costs the floor when the screen goes to a
 // file past the limit.
 TEST_F(UnattendedTest, AFileSizeLimitIsReportedAsAFullDiskBeforeAnyWord) {
-  const std::string full = kScreens.failedAWord(report("Disk full", "0001:0065"));
+  const std::string full = kLinuxScreens.failedAWord(report("Disk full", "0001:0065"));
   const struct {
     rlim_t limit;
     std::optional<Bytes> before;  // node.dat, or none
@@ -433,7 +433,7 @@ TEST_F(UnattendedTest, AFileSizeLimitIsReportedAsAFullDiskBeforeAnyWord) {
       {0, std::nullopt, false, full, 1, Bytes()},
       {110, Bytes(105, 0xEE), false, full, 1, Bytes(105, 0xEE)},
       {122, Bytes(400, 0xEE), false, full, 1, Bytes(400, 0xEE)},
-      {123, Bytes(400, 0xEE), false, kScreens.confirmed("2400 baud minimum"), 0,
+      {123, Bytes(400, 0xEE), false, kLinuxScreens.confirmed("2400 baud minimum"), 0,
        withWords(Bytes(400, 0xEE), 1, 1, 0)},
       {1024, Bytes(123, 0xEE), true, "", 1, withWords(Bytes(123, 0xEE), 1, 1, 0)},
   };
@@ -480,7 +480,7 @@ TEST_F(UnattendedTest, AnInterruptedWriteIsMadeAgain) {
     for (const std::string& word : toolCommand()) args.push_back(word);
     args.push_back("/HS");
     const Outcome outcome = runPiped(Launch{STRACE_PATH, args, dir_.string(), nullptr});
-    EXPECT_EQ(outcome.out, kScreens.confirmed("High Speed only")) << "write " << when;
+    EXPECT_EQ(outcome.out, kLinuxScreens.confirmed("High Speed only")) << "write " << when;
     EXPECT_EQ(outcome.status, 0) << "write " << when;
     EXPECT_EQ(readNode(), freshNodeFile(1, 1, 1)) << "write " << when;
   }
@@ -497,8 +497,7 @@ TEST_F(UnattendedTest, AFailedRunLetsGoBeforeItsReport) {
   ASSERT_EQ(pipe(out), 0);
   if (fcntl(out[1], F_SETPIPE_SZ, 4096) != 4096) GTEST_SKIP() << "no pipe of one page here";
   // Room for the lines before the report, and not a byte more.
-  const std::string before =
-      "Tovik  - a TriBBS utility\nSets the slowest caller speed this node accepts\n\n";
+  const std::string before = std::string(kBannerLine) + "\n" + kNoticeLine + "\n\n";
   const std::string fill(4096 - before.size(), 'x');
   ASSERT_EQ(write(out[1], fill.data(), fill.size()), static_cast<ssize_t>(fill.size()));
   BackgroundRun tool(toolLaunch({"/HS"}, (dir_ / "node").string()), out[1]);
@@ -534,7 +533,7 @@ TEST_F(UnattendedTest, AFailedRunLetsGoBeforeItsReport) {
 TEST_F(UnattendedTest, ASignalIgnoredAtTheStartStaysIgnoredInTheKeyWait) {
   fs::create_directory(node());  // the open fails, so the report waits for a key
   TerminalRun terminal(launch({"/24"}, [] { signal(SIGHUP, SIG_IGN); }));  // as nohup starts it
-  ASSERT_TRUE(terminal.waitFor("Hit any key to return to system", 10));
+  ASSERT_TRUE(terminal.waitFor(kKeyPrompt, 10));
   terminal.send(SIGHUP);
   EXPECT_FALSE(terminal.endsWithin(1)) << "a hang-up that nohup ignores ended the wait";
   terminal.type("x");

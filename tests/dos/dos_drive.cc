@@ -29,15 +29,15 @@ const std::vector<ColouredScreen>& colouredScreens() {
   static const std::vector<ColouredScreen> screens = {
       {" /24",
        0x17,  // grey on blue
-       {{"Tovik  - a TriBBS utility", 0x1F},
-        {"Sets the slowest caller speed this node accepts", 0x1B},
+       {{kBannerLine, 0x1F},
+        {kNoticeLine, 0x1B},
         {"", 0x17},
         {"2400 baud minimum", 0x1C},
         {"", 0x17}}},
       {"",
        0x17,
-       {{"Tovik  - a TriBBS utility", 0x1F},
-        {"Sets the slowest caller speed this node accepts", 0x1B},
+       {{kBannerLine, 0x1F},
+        {kNoticeLine, 0x1B},
         {"", 0x17},
         {"Valid switches are:", 0x1C},
         {"", 0x17},
@@ -48,8 +48,8 @@ const std::vector<ColouredScreen>& colouredScreens() {
         {"", 0x17}}},
       {" /HS",
        0x97,  // grey on blue, blinking
-       {{"Tovik  - a TriBBS utility", 0x9F},
-        {"Sets the slowest caller speed this node accepts", 0x9B},
+       {{kBannerLine, 0x9F},
+        {kNoticeLine, 0x9B},
         {"", 0x97},
         {"High Speed only", 0x9C},
         {"", 0x97}}},
@@ -237,12 +237,9 @@ std::vector<RunCase> dosRunCases(const Screens& screens) {
 }
 
 std::vector<std::string> keyWaitScreen() {
-  std::vector<std::string> rows = {"Tovik  - a TriBBS utility",
-                                   "Sets the slowest caller speed this node accepts",
-                                   "",
-                                   report("Path/File access error", "0001:0000"),
-                                   "",
-                                   "Hit any key to return to system"};
+  std::vector<std::string> rows = {kBannerLine, "Sets the slowest caller speed this node accepts",
+                                   "",          report("Path/File access error", "0001:0000"),
+                                   "",          kKeyPrompt};
   rows.resize(25);
   return rows;
 }

@@ -15,7 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const Screens kScreens("\r\n");
 constexpr uid_t kNobody = 65534;
 
 class DosBoxTest : public DosDriveTest {
@@ -69,7 +68,7 @@ TEST_F(DosBoxTest, TovikComFitsIn6400Bytes) {
 }
 
 TEST_F(DosBoxTest, RedirectedOutputIsThePlainScreenAndNodeDatGetsItsWords) {
-  std::vector<RunCase> cases = dosRunCases(kScreens);
+  std::vector<RunCase> cases = dosRunCases(kDosScreens);
   // DOSBox's shell drops the blank in front of a redirection.
   std::vector<std::string> redirections(cases.size(), " >OUT.TXT");
   // The lines a batch may hold: under DOSBox's shell each sets the floor.
@@ -77,7 +76,7 @@ TEST_F(DosBoxTest, RedirectedOutputIsThePlainScreenAndNodeDatGetsItsWords) {
        {" /24<NUL>OUT.TXT", " /24>OUT.TXT", " >OUT.TXT /24", " <NUL >OUT.TXT /24"}) {
     cases.push_back({{},
                      std::nullopt,
-                     kScreens.confirmed("2400 baud minimum"),
+                     kDosScreens.confirmed("2400 baud minimum"),
                      freshNodeFile(1, 1, 0),
                      kFloorSet});
     redirections.push_back(line);
@@ -181,7 +180,7 @@ TEST_F(DosBoxTest, AFailedOpenIsReportedWithErrorLevelOne) {
   for (const auto& fault : faults) {
     const std::string name = fault.name;
     EXPECT_EQ(read(name + "/OUT.TXT"),
-              kScreens.failedToOpen(fault.message + report("", "0001:0000")))
+              kDosScreens.failedToOpen(fault.message + report("", "0001:0000")))
         << name;
     EXPECT_EQ(levelOf(read(name + "/LEVEL.TXT")), "1") << name;
   }

@@ -9,9 +9,6 @@
 #include "tests/dos/dos_drive.h"
 #include "tests/dos/qemu_dos.h"
 
-inline const Screens kScreens("\r\n");
-inline constexpr char kPrompt[] = "Hit any key to return to system";
-
 /// The rows of a screen as lines of text, for a failure's message.
 inline std::string shown(const std::vector<Row>& rows) {
   std::string text;

@@ -26,11 +26,14 @@ void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<d
 // shares have ">OUT.TXT" straight after the tail; then the lines a batch may hold, with what
 // each shell makes of them.
 TEST_F(QemuDosTest, TheRunsOfEveryDosUnderTheKernelsShell) {
-  std::vector<RunCase> cases = dosRunCases(kScreens);
+  std::vector<RunCase> cases = dosRunCases(kDosScreens);
   std::vector<std::string> redirections(cases.size(), ">OUT.TXT");
-  const RunCase set{
-      {}, std::nullopt, kScreens.confirmed("2400 baud minimum"), freshNodeFile(1, 1, 0), kFloorSet};
-  const RunCase listed{{}, std::nullopt, kScreens.listOfSwitches(), {}, kSwitchesListed};
+  const RunCase set{{},
+                    std::nullopt,
+                    kDosScreens.confirmed("2400 baud minimum"),
+                    freshNodeFile(1, 1, 0),
+                    kFloorSet};
+  const RunCase listed{{}, std::nullopt, kDosScreens.listOfSwitches(), {}, kSwitchesListed};
   const struct {
     const char* line;  // after \TOVIK.COM
     bool setsOnFreeCom;
@@ -67,25 +70,25 @@ void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
 std::vector<Fault> faults() {
   std::vector<Fault> all = {
       {"WriteProtectedDiskWithoutNodeDat", Boot{.writeProtectedB = true}, nullptr,
-       kScreens.failedToOpen(report("Permission denied", "0001:0000")), std::nullopt},
+       kDosScreens.failedToOpen(report("Permission denied", "0001:0000")), std::nullopt},
       // DOS keeps the words in its buffers and meets the protection only when it commits them:
       // the last word fails, and no confirmation shows.
       {"WriteProtectedDiskWithNodeDat", Boot{.writeProtectedB = true}, writeOld,
-       kScreens.failedAWord(report("Permission denied", "0001:0079")), kOld},
+       kDosScreens.failedAWord(report("Permission denied", "0001:0079")), kOld},
       {"FullDisk", Boot{.kilobytesOfB = 360, .fillB = true}, nullptr,
-       kScreens.failedAWord(report("Disk full", "0001:0065")), Bytes()},
+       kDosScreens.failedAWord(report("Disk full", "0001:0065")), Bytes()},
       // MS-DOS answers 52h for the full directory, FreeDOS 04h.
       {"FullRootDirectory", Boot{.kilobytesOfB = 360, .fillRootOfB = true}, nullptr,
-       kScreens.failedToOpen(report("Too many files", "0001:0000")), std::nullopt},
+       kDosScreens.failedToOpen(report("Too many files", "0001:0000")), std::nullopt},
       {"FailingReads", Boot{.failingB = true}, writeOld,
-       kScreens.failedToOpen(report("Device I/O error", "0001:0000")), kOld},
+       kDosScreens.failedToOpen(report("Device I/O error", "0001:0000")), kOld},
       {"ReadOnlyNodeDat", Boot{.readOnly = {"NODE.DAT"}}, writeOld,
-       kScreens.failedToOpen(report("Path/File access error", "0001:0000")), kOld},
+       kDosScreens.failedToOpen(report("Path/File access error", "0001:0000")), kOld},
       {"DirectoryNamedNodeDat", Boot{},
        [](const fs::path& root) { fs::create_directory(root / "NODE.DAT"); },
-       kScreens.failedToOpen(report("Path/File access error", "0001:0000")), std::nullopt},
+       kDosScreens.failedToOpen(report("Path/File access error", "0001:0000")), std::nullopt},
       {"DiskEjectedWhileTheBatchWaits", Boot{}, nullptr,
-       kScreens.failedToOpen(report("Device I/O error", "0001:0000")), std::nullopt,
+       kDosScreens.failedToOpen(report("Device I/O error", "0001:0000")), std::nullopt,
        [](Monitor& monitor) {
          ASSERT_TRUE(monitor.waitForText("EJECT NOW", 30));
          monitor.command("eject -f floppy1");
@@ -97,7 +100,7 @@ std::vector<Fault> faults() {
   };
   if (!kMsDos) {  // MS-DOS has no VERSION=
     all.push_back({"Dos211", Boot{.config = {"VERSION=2.11"}}, nullptr,
-                   kScreens.failedToOpen(report("Advanced feature unavailable", "0001:0000")),
+                   kDosScreens.failedToOpen(report("Advanced feature unavailable", "0001:0000")),
                    std::nullopt});
   }
   return all;
@@ -175,14 +178,14 @@ TEST_F(QemuDosTest, TheKeyWaitTakesOnlyAKeyPressedAfterThePauseAndShowsNone) {
   const BootResult result = boot(batch, Boot{}, [&waiting](Monitor& monitor) {
     ASSERT_TRUE(monitor.waitForText("TYPE AHEAD", 30));
     monitor.press("j");  // typed ahead
-    ASSERT_TRUE(monitor.waitForText(kPrompt, 10));
+    ASSERT_TRUE(monitor.waitForText(kKeyPrompt, 10));
     monitor.press("q");  // during the pause
     pause(1.5);
     waiting = monitor.screen();
     monitor.press("x");  // the key that ends the wait
     for (const auto& [marker, key] : {std::pair{"K2", "ctrl-c"}, {"K3", "ctrl-pause"}}) {
       ASSERT_TRUE(monitor.waitForText(marker, 10));
-      ASSERT_TRUE(monitor.waitForText(kPrompt, 10));
+      ASSERT_TRUE(monitor.waitForText(kKeyPrompt, 10));
       pause(1);
       monitor.press(key);
       pause(0.5);
@@ -301,7 +304,7 @@ TEST_F(QemuDosTest, ACharacterDeviceNamedNodeIsRefusedAndSentNothing) {
   const BootResult result = boot(batch, Boot{.config = {"DEVICE=B:\\NODE.SYS"}});
   ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
   EXPECT_EQ(read("DEV/OUT.TXT"),
-            kScreens.failedToOpen(report("Path/File access error", "0001:0000")));
+            kDosScreens.failedToOpen(report("Path/File access error", "0001:0000")));
   EXPECT_EQ(levelOf(read("DEV/LEVEL.TXT")), "1");
   EXPECT_EQ(shown(screen("RUN.BIN")).find("NODE WAS WRITTEN"), std::string::npos)
       << shown(screen("RUN.BIN"));

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   std::string waiting;
   DosMachine machine(work / "machine", drive);
   const BootResult result = machine.run(batch, Boot{}, [&waiting](Monitor& monitor) {
-    if (!monitor.waitForText("Hit any key to return to system", 60)) return;
+    if (!monitor.waitForText(kKeyPrompt, 60)) return;
     std::this_thread::sleep_for(std::chrono::seconds(1));  // past the pause
     waiting = monitor.cells();
     monitor.press("x");

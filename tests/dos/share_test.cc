@@ -69,13 +69,13 @@ TEST_P(ShareTest, OnlyAHolderThatSharesNoWritingOrLocksTheWordsRefusesTheRun) {
     if (share && holder.refusedWithShare) {
       const std::string line = report("Permission denied", holder.address);
       EXPECT_EQ(read(dir + "/OUT.TXT"), std::string(holder.address) == "0001:0000"
-                                            ? kScreens.failedToOpen(line)
-                                            : kScreens.failedAWord(line))
+                                            ? kDosScreens.failedToOpen(line)
+                                            : kDosScreens.failedAWord(line))
           << name;
       EXPECT_EQ(levelOf(read(dir + "/LEVEL.TXT")), "1") << name;
       EXPECT_EQ(readBytes(dir + "/NODE.DAT"), kOld) << name;
     } else {
-      EXPECT_EQ(read(dir + "/OUT.TXT"), kScreens.confirmed("2400 baud minimum")) << name;
+      EXPECT_EQ(read(dir + "/OUT.TXT"), kDosScreens.confirmed("2400 baud minimum")) << name;
       EXPECT_EQ(levelOf(read(dir + "/LEVEL.TXT")), "0") << name;
       EXPECT_EQ(readBytes(dir + "/NODE.DAT"), set) << name;
     }
@@ -108,13 +108,14 @@ TEST_F(QemuDosTest, ARunThatWaitsGivesUpItsTimeSlices) {
     batch.insert(batch.end(), lines.begin(), lines.end());
   }
   const BootResult result = boot(batch, Boot{.share = true}, [](Monitor& monitor) {
-    ASSERT_TRUE(monitor.waitForText(kPrompt, 60));
+    ASSERT_TRUE(monitor.waitForText(kKeyPrompt, 60));
     std::this_thread::sleep_for(std::chrono::seconds(1));  // past the pause
     monitor.press("x");
   });
   ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
   EXPECT_EQ(read("LOCKED/HOLD.TXT"), "HELD\r\n");
-  EXPECT_EQ(read("LOCKED/OUT.TXT"), kScreens.failedAWord(report("Permission denied", "0001:0065")));
+  EXPECT_EQ(read("LOCKED/OUT.TXT"),
+            kDosScreens.failedAWord(report("Permission denied", "0001:0065")));
   EXPECT_EQ(readBytes("LOCKED/NODE.DAT"), kOld);
   EXPECT_GE(slicesIn(read("LOCK.TXT")), 18) << "fewer than one a tick in the lock's wait";
   EXPECT_GE(slicesIn(read("PAUSE.TXT")), 1) << "none in the pause";

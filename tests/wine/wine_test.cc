@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const Screens kScreens("\r\n");
-
 // The name wine gives a file of the Unix file system.
 std::string windowsPath(std::string path) {
   for (char& c : path) c = c == '/' ? '\\' : c;
@@ -45,23 +43,23 @@ class WineTest : public NodeDirectoryTest {
 };
 
 TEST_F(WineTest, RedirectedOutputIsThePlainScreenWithDosLineEnds) {
-  std::vector<RunCase> cases = commonRunCases(kScreens);
+  std::vector<RunCase> cases = commonRunCases(kDosScreens);
   // An argument with blanks reaches the tool quoted, as typed: the quote ends the tail.
-  cases.push_back({{"   /12"}, std::nullopt, kScreens.listOfSwitches(), {}, kSwitchesListed});
+  cases.push_back({{"   /12"}, std::nullopt, kDosScreens.listOfSwitches(), {}, kSwitchesListed});
   expectRuns(cases, [this](const std::vector<std::string>& args) { return run(args); });
 }
 
 TEST_F(WineTest, ADirectoryNamedNodeDatIsReported) {
   fs::create_directory(node());
   const Outcome outcome = run({"/HS"});
-  EXPECT_EQ(outcome.out, kScreens.failedToOpen(report("Path/File access error", "0001:0000")));
+  EXPECT_EQ(outcome.out, kDosScreens.failedToOpen(report("Path/File access error", "0001:0000")));
   EXPECT_EQ(outcome.status, 1);
 }
 
 TEST_F(WineTest, ADeviceOrAPipeNamedNodeDatIsRefused) {
   expectOnlyARegularFileWritten(
       node(), [this] { return run({"/HS"}); },
-      kScreens.failedToOpen(report("Path/File access error", "0001:0000")));
+      kDosScreens.failedToOpen(report("Path/File access error", "0001:0000")));
 }
 
 // Windows finds a file whatever the case of its name, so the NODE.DAT that a DOS program made
@@ -85,7 +83,7 @@ TEST_F(WineTest, ALockOnTheWordsOrOnTheRunsByteStopsTheFirstWord) {
                         {HOLD_OPEN_EXE, access, "rwd", windowsPath(TOVIK_EXE), "/HS"},
                         dir_.string(),
                         nullptr});
-    EXPECT_EQ(outcome.out, kScreens.failedAWord(report("Permission denied", "0001:0065")))
+    EXPECT_EQ(outcome.out, kDosScreens.failedAWord(report("Permission denied", "0001:0065")))
         << access;
     EXPECT_EQ(outcome.status, 1) << access;
     EXPECT_EQ(readNode(), Bytes()) << access;  // the holder created it; tovik wrote nothing
@@ -179,12 +177,12 @@ TEST_F(WineTest, OnlyAHolderThatSharesNoWritingRefusesTheNodeFile) {
                         dir_.string(),
                         nullptr});
     if (holder.refused) {
-      EXPECT_EQ(outcome.out, kScreens.failedToOpen(report("Permission denied", "0001:0000")))
+      EXPECT_EQ(outcome.out, kDosScreens.failedToOpen(report("Permission denied", "0001:0000")))
           << name;
       EXPECT_EQ(outcome.status, 1) << name;
       EXPECT_EQ(readNode(), Bytes()) << name;  // the holder created it; tovik wrote nothing
     } else {
-      EXPECT_EQ(outcome.out, kScreens.confirmed("High Speed only")) << name;
+      EXPECT_EQ(outcome.out, kDosScreens.confirmed("High Speed only")) << name;
       EXPECT_EQ(outcome.status, 0) << name;
       EXPECT_EQ(readNode(), freshNodeFile(1, 1, 1)) << name;
     }
@@ -197,9 +195,9 @@ TEST_F(WineTest, AWriteBackThatFailsIsReportedInPlaceOfTheConfirmation) {
   const std::string problem = checkWriteBackRuns(
       dir_,
       {
-          {"EIO", kScreens.failedAWord(report("Disk not ready", "0001:0079")), 1},
-          {"ENOSPC", kScreens.failedAWord(report("Disk full", "0001:0079")), 1},
-          {"none", kScreens.confirmed("High Speed only"), 0},
+          {"EIO", kDosScreens.failedAWord(report("Disk not ready", "0001:0079")), 1},
+          {"ENOSPC", kDosScreens.failedAWord(report("Disk full", "0001:0079")), 1},
+          {"none", kDosScreens.confirmed("High Speed only"), 0},
       },
       [](const std::string& nodeDir) {
         return runPiped(Launch{WINE_PATH, {TOVIK_EXE, "/HS"}, nodeDir, nullptr});
@@ -286,7 +284,7 @@ TEST_F(WineTest, TheConsoleShowsColoursAndWaitsForAKeyTypedAfterThePause) {
                              {ON_CONSOLE_EXE, "-", "a", windowsPath(TOVIK_EXE), "/24"},
                              dir_.string(),
                              nullptr});
-  ASSERT_TRUE(console.waitFor("Hit any key to return to system", 20)) << console.outcome().out;
+  ASSERT_TRUE(console.waitFor(kKeyPrompt, 20)) << console.outcome().out;
   EXPECT_FALSE(console.endsWithin(2)) << "a key typed ahead ended the wait";
   console.type("c");
   ASSERT_TRUE(console.endsWithin(10)) << console.outcome().out;
@@ -310,7 +308,7 @@ TEST_F(WineTest, AReportEndsWithStatusOneWhateverEndsItsKeyWait) {
                                {ON_CONSOLE_EXE, "-", "-", windowsPath(TOVIK_EXE), "/24"},
                                dir_.string(),
                                nullptr});
-    ASSERT_TRUE(console.waitFor("Hit any key to return to system", 20)) << name;
+    ASSERT_TRUE(console.waitFor(kKeyPrompt, 20)) << name;
     std::this_thread::sleep_for(std::chrono::seconds(1));  // past the pause
     console.type(key);
     ASSERT_TRUE(console.endsWithin(10)) << name << ": the wait went on\n" << console.outcome().out;
