@@ -26,6 +26,15 @@ std::vector<std::string> toolCommand(const std::string& program) {
   return words;
 }
 
+Launch tracedLaunch(std::vector<std::string> args, const std::string& dir,
+                    const std::string& inject, std::function<void()> inChild) {
+  std::vector<std::string> words = {
+      "-f", "-o", "/dev/null", "-e", "trace=pwrite64", "-e", "inject=pwrite64:" + inject};
+  for (const std::string& word : toolCommand()) words.push_back(word);
+  words.insert(words.end(), args.begin(), args.end());
+  return Launch{STRACE_PATH, std::move(words), dir, std::move(inChild)};
+}
+
 Launch toolLaunch(std::vector<std::string> args, const std::string& dir,
                   std::function<void()> inChild, const std::string& program) {
   std::vector<std::string> words = toolCommand(program);

@@ -20,6 +20,11 @@ Launch toolLaunch(std::vector<std::string> args, const std::string& dir,
 /// True when the tool runs behind a cross build's emulator (qemu-user).
 inline bool behindAnEmulator() { return TOVIK_LAUNCHER[0] != '\0'; }
 
+/// A launch of the built tool with `args` in `dir` under strace, whose every pwrite64 is changed
+/// as `inject` says: "delay_exit=100000" slows it, "error=EINTR:when=2" fails the second.
+Launch tracedLaunch(std::vector<std::string> args, const std::string& dir,
+                    const std::string& inject, std::function<void()> inChild = nullptr);
+
 /// In the child: a run that a signal of a fault ends leaves no core file behind.
 void noCoreDump();
 

@@ -64,17 +64,8 @@ class UnattendedTest : public ToolTest {
 
   // The tool with `floorSwitch` in `nodeDir`, each word's write slowed by `delay` seconds.
   Launch slowed(const fs::path& nodeDir, const std::string& floorSwitch, double delay) const {
-    std::vector<std::string> args = {
-        "-f",
-        "-o",
-        "/dev/null",
-        "-e",
-        "trace=pwrite64",
-        "-e",
-        "inject=pwrite64:delay_exit=" + std::to_string(static_cast<int>(delay * 1e6))};
-    for (const std::string& word : toolCommand()) args.push_back(word);
-    args.push_back(floorSwitch);
-    return Launch{STRACE_PATH, args, nodeDir.string(), noCoreDump};
+    return tracedLaunch({floorSwitch}, nodeDir.string(),
+                        "delay_exit=" + std::to_string(static_cast<int>(delay * 1e6)), noCoreDump);
   }
 };
 
@@ -470,16 +461,8 @@ TEST_F(UnattendedTest, AFileSizeLimitIsReportedAsAFullDiskBeforeAnyWord) {
 TEST_F(UnattendedTest, AnInterruptedWriteIsMadeAgain) {
   for (const char* when : {"1", "2", "3"}) {
     fs::remove(node());
-    std::vector<std::string> args = {"-f",
-                                     "-o",
-                                     "/dev/null",
-                                     "-e",
-                                     "trace=pwrite64",
-                                     "-e",
-                                     std::string("inject=pwrite64:error=EINTR:when=") + when};
-    for (const std::string& word : toolCommand()) args.push_back(word);
-    args.push_back("/HS");
-    const Outcome outcome = runPiped(Launch{STRACE_PATH, args, dir_.string(), nullptr});
+    const Outcome outcome =
+        runPiped(tracedLaunch({"/HS"}, dir_.string(), std::string("error=EINTR:when=") + when));
     EXPECT_EQ(outcome.out, kLinuxScreens.confirmed("High Speed only")) << "write " << when;
     EXPECT_EQ(outcome.status, 0) << "write " << when;
     EXPECT_EQ(readNode(), freshNodeFile(1, 1, 1)) << "write " << when;
