@@ -1,8 +1,9 @@
 // Test helper for Windows: holds node.dat open while it runs a command line.
 // Usage: hold_open ACCESS SHARE PROGRAM [ARGUMENTS]. ACCESS and SHARE are letters of "rwd"
 // (read, write, delete), or "-" for none; ACCESS may add "k" to lock the words' bytes (101 to
-// 122), as a board would, or "K" to lock the byte that a run of the tool locks. It answers the
-// program's exit status, or 124 when it cannot hold the file.
+// 122), as a board would, or "K" to lock the byte that a run of the tool locks, and "t" to let go
+// of those locks after a second, while the program runs. It answers the program's exit status,
+// or 124 when it cannot hold the file.
 #include <windows.h>
 
 #include "host/file.h"
@@ -20,6 +21,27 @@ DWORD bitsOf(const std::string& letters, DWORD read, DWORD write, DWORD del) {
   return bits;
 }
 
+struct Locked {
+  HANDLE file;
+  DWORD offset, length;
+};
+Locked gLocks[2];
+int gLockCount = 0;
+
+// Lets go of the locks a second after the program was started.
+DWORD WINAPI letGoLater(void*) {
+  Sleep(1000);
+  for (int i = 0; i < gLockCount; ++i) {
+    UnlockFile(gLocks[i].file, gLocks[i].offset, 0, gLocks[i].length, 0);
+  }
+  return 0;
+}
+
+bool lock(HANDLE file, DWORD offset, DWORD length) {
+  gLocks[gLockCount++] = {file, offset, length};
+  return LockFile(file, offset, 0, length, 0) != 0;
+}
+
 }  // namespace
 
 int main() {
@@ -29,9 +51,13 @@ int main() {
       CreateFileA("node.dat", access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (held == INVALID_HANDLE_VALUE) return 124;
   const std::string letters = helperWord(0);
-  if (letters.find('k') != std::string::npos && !LockFile(held, 101, 0, 22, 0)) return 124;
-  if (letters.find('K') != std::string::npos && !LockFile(held, kRunLockOffset, 0, 1, 0))
-    return 124;
+  if (letters.find('k') != std::string::npos && !lock(held, 101, 22)) return 124;
+  if (letters.find('K') != std::string::npos && !lock(held, kRunLockOffset, 1)) return 124;
+  if (letters.find('t') != std::string::npos) {
+    const HANDLE later = CreateThread(nullptr, 0, letGoLater, nullptr, 0, nullptr);
+    if (later == nullptr) return 124;
+    CloseHandle(later);
+  }
   const int status = runCommandAfter(2);
   CloseHandle(held);
   return status;

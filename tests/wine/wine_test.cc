@@ -73,20 +73,35 @@ TEST_F(WineTest, TheNodeFileThatADosProgramNamedIsTheOneWritten) {
   EXPECT_FALSE(fs::exists(node())) << "a second node file";
 }
 
-TEST_F(WineTest, ALockOnTheWordsOrOnTheRunsByteStopsTheFirstWord) {
-  // Windows' locks are mandatory: a board's lock on the words refuses the write at once, and
-  // another run's lock is waited for a few seconds, then reported. Nothing is written.
-  for (const char* access : {"rk", "rK"}) {
+TEST_F(WineTest, ALockOnTheWordsOrOnTheRunsByteIsWaitedForThenStopsTheFirstWord) {
+  // A board's lock on the words, or another run's on its byte, is waited for up to 3 seconds:
+  // one let go within them lets the run set its floor; one held longer ends it with the report
+  // after the wait, and nothing is written.
+  const struct {
+    const char* access;
+    bool letGo;
+  } cases[] = {{"rk", false}, {"rK", false}, {"rkt", true}, {"rKt", true}};
+  for (const auto& c : cases) {
     fs::remove(node());
+    const auto start = std::chrono::steady_clock::now();
     const Outcome outcome =
         runPiped(Launch{WINE_PATH,
-                        {HOLD_OPEN_EXE, access, "rwd", windowsPath(TOVIK_EXE), "/HS"},
+                        {HOLD_OPEN_EXE, c.access, "rwd", windowsPath(TOVIK_EXE), "/HS"},
                         dir_.string(),
                         nullptr});
-    EXPECT_EQ(outcome.out, kDosScreens.failedAWord(report("Permission denied", "0001:0065")))
-        << access;
-    EXPECT_EQ(outcome.status, 1) << access;
-    EXPECT_EQ(readNode(), Bytes()) << access;  // the holder created it; tovik wrote nothing
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (c.letGo) {
+      EXPECT_EQ(outcome.out, kDosScreens.confirmed("High Speed only")) << c.access;
+      EXPECT_EQ(outcome.status, 0) << c.access;
+      EXPECT_EQ(readNode(), freshNodeFile(1, 1, 1)) << c.access;
+    } else {
+      EXPECT_EQ(outcome.out, kDosScreens.failedAWord(report("Permission denied", "0001:0065")))
+          << c.access;
+      EXPECT_EQ(outcome.status, 1) << c.access;
+      EXPECT_GE(seconds, 3.0) << c.access << ": reported before the wait was over";
+      EXPECT_EQ(readNode(), Bytes()) << c.access;  // the holder created it; tovik wrote nothing
+    }
   }
 }
 
