@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "tests/testing_fakes.h"
+#include "tests/support/testing_fakes.h"
 
 namespace {
 

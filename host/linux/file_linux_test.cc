@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "host/file.h"
-#include "tests/node_fixture.h"
+#include "tests/support/node_fixture.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // directory that others may write is one whose group may write it.
 #include "host/linux/node_path.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/node_fixture.h"
+#include "tests/support/node_fixture.h"
 
 namespace {
 
@@ -129,7 +130,16 @@ TEST_F(NodePathTest, FollowsOnlyTheWayThatTheKernelAndTheRulesAllow) {
        kPathFileAccessError,
        {}},
   };
+  // qemu-user with a sysroot (-L), as the ARM presets run this test, opens its sysroot for "/",
+  // as the walk opens it: an absolute hop cannot be walked there.
+  struct stat root = {}, machineRoot = {};
+  const int rootFd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const bool rootIsTheMachines =
+      rootFd >= 0 && fstat(rootFd, &root) == 0 && stat("/proc/self/root/.", &machineRoot) == 0 &&
+      root.st_ino == machineRoot.st_ino && root.st_dev == machineRoot.st_dev;
+  if (rootFd >= 0) close(rootFd);
   for (const auto& c : cases) {
+    if (c.name == "an absolute hop" && !rootIsTheMachines) continue;
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "node");
     fs::create_directories(dir_ / "other");

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/node_fixture.h"
+#include "tests/support/node_fixture.h"
 
 // One row of the text screen: its characters, blanks at the end dropped, and its attributes.
 struct Row {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/dos/dos_drive.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/child_process.h"
+#include "tests/support/child_process.h"
 
 namespace fs = std::filesystem;
 

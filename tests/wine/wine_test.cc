@@ -12,9 +12,9 @@
 #include <regex>
 #include <thread>
 
-#include "tests/child_process.h"
-#include "tests/failing_mount.h"
-#include "tests/node_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/failing_mount.h"
+#include "tests/support/node_fixture.h"
 
 namespace {
 

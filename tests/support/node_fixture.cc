@@ -1,4 +1,4 @@
-#include "tests/node_fixture.h"
+#include "tests/support/node_fixture.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

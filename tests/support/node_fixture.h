@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/child_process.h"
+#include "tests/support/child_process.h"
 
 using Bytes = std::vector<unsigned char>;
 

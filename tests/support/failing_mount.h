@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/child_process.h"
+#include "tests/support/child_process.h"
 
 class FailingMount {
  public:

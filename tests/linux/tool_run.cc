@@ -1,4 +1,4 @@
-#include "tests/tool_run.h"
+#include "tests/linux/tool_run.h"
 
 #include <sys/resource.h>
 

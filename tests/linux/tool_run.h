@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/child_process.h"
-#include "tests/node_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/node_fixture.h"
 
 /// The command that starts `program` (empty: the built tool) as the tool.
 std::vector<std::string> toolCommand(const std::string& program = "");

@@ -1,4 +1,4 @@
-#include "tests/failing_mount.h"
+#include "tests/support/failing_mount.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/node_fixture.h"
+#include "tests/support/node_fixture.h"
 
 namespace fs = std::filesystem;
 

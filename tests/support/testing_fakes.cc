@@ -1,6 +1,6 @@
 // In the tests a fatal error ends a child process at once, as it ends the program: the child
 // sends what it logged and the error to the test, and exits without unwinding.
-#include "tests/testing_fakes.h"
+#include "tests/support/testing_fakes.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,17 +1,15 @@
 # failing_fs (tests/failing_fs/): a FUSE file system that fails on purpose. Built for the build
 # machine, by a cross build too, where libfuse3 is there: FAILING_FS names where it is made,
 # and a test without it there skips.
-if(NOT TARGET failing_fs AND NOT TARGET failing_fs_native)
-  if(CMAKE_CROSSCOMPILING)
-    include(ExternalProject)
-    ExternalProject_Add(failing_fs_native
-      SOURCE_DIR ${PROJECT_SOURCE_DIR}/tests/failing_fs
-      BINARY_DIR ${CMAKE_BINARY_DIR}/failing_fs
-      BUILD_ALWAYS ON
-      INSTALL_COMMAND "")
-  else()
-    add_subdirectory(${PROJECT_SOURCE_DIR}/tests/failing_fs ${CMAKE_BINARY_DIR}/failing_fs)
-  endif()
+if(CMAKE_CROSSCOMPILING)
+  include(ExternalProject)
+  ExternalProject_Add(failing_fs_native
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}/tests/failing_fs
+    BINARY_DIR ${CMAKE_BINARY_DIR}/failing_fs
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND "")
+else()
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/failing_fs ${CMAKE_BINARY_DIR}/failing_fs)
 endif()
 set(FAILING_FS "${CMAKE_BINARY_DIR}/failing_fs/failing_fs")
 set(failing_fs_target failing_fs_native)
