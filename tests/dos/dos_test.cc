@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/support/child_process.h"
 #include "tests/dos/dos_drive.h"
+#include "tests/support/child_process.h"
 
 namespace {
 

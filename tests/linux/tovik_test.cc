@@ -17,10 +17,10 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/linux/tool_run.h"
 #include "tests/support/child_process.h"
 #include "tests/support/failing_mount.h"
 #include "tests/support/node_fixture.h"
-#include "tests/linux/tool_run.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "host/file.h"
-#include "tests/support/failing_mount.h"
 #include "tests/linux/tool_run.h"
+#include "tests/support/failing_mount.h"
 
 namespace {
 
