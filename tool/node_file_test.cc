@@ -20,4 +20,21 @@ TEST(WriteNodeFlags, WritesSignedLittleEndianWordsAt101103And121UnderTheLockThen
                                       "write 121 00 7F", "commit", "unlock"));
 }
 
+TEST(NodeFile, AFailingOpenOrCloseIsRaisedAtItsOwnSite) {
+  const Ending opened = runInAChild([](Log& log) {
+    RecordingFile file(log, 0, kPathFileAccessError);
+    openNodeFile(file);
+  });
+  ASSERT_TRUE(opened.error);
+  EXPECT_EQ(opened.error->code, kPathFileAccessError);
+  EXPECT_EQ(opened.error->site, kOpenSite);
+  const Ending closed = runInAChild([](Log& log) {
+    RecordingFile file(log, 0, kDiskFull);
+    closeNodeFile(file);
+  });
+  ASSERT_TRUE(closed.error);
+  EXPECT_EQ(closed.error->code, kDiskFull);
+  EXPECT_EQ(closed.error->site, kCloseSite);
+}
+
 }  // namespace

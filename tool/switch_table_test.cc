@@ -31,6 +31,7 @@ const Case kCases[] = {
     {"\t/12", SpeedFloor::k1200Baud},  // the tab is not among the last three
     {"\t/3", std::nullopt},            // a tab is no blank: not skipped in front ...
     {"x\t/3", std::nullopt},           // ... nor dropped from the three kept
+    {" \t/3", std::nullopt},           // ... nor skipped after a blank
     {"/HS\rmore text", SpeedFloor::kHighSpeedOnly},
     {std::string("/24\0/12", 7), SpeedFloor::k2400Baud},
     {"/3\r", SpeedFloor::k300Baud},
