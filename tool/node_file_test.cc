@@ -21,20 +21,21 @@ TEST(WriteNodeFlags, WritesSignedLittleEndianWordsAt101103And121UnderTheLockThen
 }
 
 TEST(NodeFile, AFailingOpenOrCloseIsRaisedAtItsOwnSite) {
-  const Ending opened = runInAChild([](Log& log) {
-    RecordingFile file(log, 0, kPathFileAccessError);
-    openNodeFile(file);
-  });
-  ASSERT_TRUE(opened.error);
-  EXPECT_EQ(opened.error->code, kPathFileAccessError);
-  EXPECT_EQ(opened.error->site, kOpenSite);
-  const Ending closed = runInAChild([](Log& log) {
-    RecordingFile file(log, 0, kDiskFull);
-    closeNodeFile(file);
-  });
-  ASSERT_TRUE(closed.error);
-  EXPECT_EQ(closed.error->code, kDiskFull);
-  EXPECT_EQ(closed.error->site, kCloseSite);
+  const struct {
+    void (*call)(File&);
+    FileFailure failure;
+    FailSite site;
+  } cases[] = {{openNodeFile, kPathFileAccessError, kOpenSite},
+               {closeNodeFile, kDiskFull, kCloseSite}};
+  for (const auto& c : cases) {
+    const Ending ending = runInAChild([&c](Log& log) {
+      RecordingFile file(log, 0, c.failure);
+      c.call(file);
+    });
+    ASSERT_TRUE(ending.error) << c.site;
+    EXPECT_EQ(ending.error->code, c.failure) << c.site;
+    EXPECT_EQ(ending.error->site, c.site);
+  }
 }
 
 }  // namespace
