@@ -28,8 +28,9 @@ void raiseFatal(const FatalError& error) {
     console.useStandardError();
     console.write("tovik: ");
     writeReportLine(error, console);
+    console.finish();
   }
-  endRun(kFailed);
+  endProcess(kFailed);
 }
 
 int main(int argc, char** argv) {

@@ -24,12 +24,17 @@ constexpr char kResetForeground[] = "\033[39m";
 termios gSavedModes;
 volatile sig_atomic_t gResetColourOnSignal = 0;
 
-void restoreAndDie(int signal) {
-  ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
+// Puts the terminal's colour back at once, where the run changed it, as a signal ends the run.
+void resetColourNow() {
   if (gResetColourOnSignal) {
     [[maybe_unused]] ssize_t ignored =
         ::write(STDOUT_FILENO, kResetForeground, sizeof kResetForeground - 1);
   }
+}
+
+void restoreAndDie(int signal) {
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
+  resetColourNow();
   ::raise(signal);  // the handler was reset to the default on entry, so this ends the process
 }
 
@@ -155,16 +160,12 @@ class LinuxConsole final : public Console {
       if (taken[signal]) ::sigaction(signal, &previous[signal], nullptr);
     }
     // One held back ends the run now, with the terminal back and its colour too.
-    if ((pendingSignals() & held) != 0 && coloured_) {
-      [[maybe_unused]] ssize_t ignored =
-          ::write(STDOUT_FILENO, kResetForeground, sizeof kResetForeground - 1);
-    }
+    if ((pendingSignals() & held) != 0) resetColourNow();
     setSignalMask(savedMask);
   }
 
   bool finish() override {
     if (coloured_) out_.append(kResetForeground, sizeof kResetForeground - 1);
-    coloured_ = false;
     out_.flush();
     if (out_.error() != 0) {
       std::fprintf(stderr, "tovik: cannot write to standard output: %s\n",
