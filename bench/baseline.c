@@ -1,8 +1,9 @@
 /* The least a run of "tovik /HS" must cost: the same system calls. Neither a closed pipe nor a
  * file past the size limit must kill it, and the colour waits for a terminal; the lines; the
- * directory read for the node file's name in any case, and the file looked at; the size limit
- * asked, then every signal held back (the kernel's call, as the C library's leaves two out)
- * and the locks taken around the three writes and the sync; one close. */
+ * directory read for the node file's name in any case, and the file looked at; the clock read
+ * for the lock's wait, the size limit asked, then every signal held back (the kernel's call, as
+ * the C library's leaves two out) and the locks taken around the three writes and the sync; the
+ * signals held looked at before they are let go; one close. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 static void line(const char* text) { (void)!write(1, text, strlen(text)); }
@@ -33,6 +35,8 @@ int main(void) {
   close(dir);
   if (fd < 0 || fstat(fd, &file) != 0) return 1;
   line("\n");
+  struct timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
   struct rlimit size;
   if (getrlimit(RLIMIT_FSIZE, &size) != 0 ||
       (size.rlim_cur != RLIM_INFINITY && size.rlim_cur < 123))
@@ -49,6 +53,9 @@ int main(void) {
   (void)!pwrite(fd, one, 2, 121);
   (void)!fdatasync(fd);
   fcntl(fd, F_SETLK, &all);
+  uint64_t pending = 0;
+  syscall(SYS_rt_sigpending, &pending, sizeof pending);
+  if (pending & ~saved) return 1;
   syscall(SYS_rt_sigprocmask, SIG_SETMASK, &saved, 0, sizeof saved);
   line("High Speed only\n");
   close(fd);

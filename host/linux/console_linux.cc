@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "host/console.h"
+#include "host/linux/interrupted_call.h"
 #include "host/linux/sgr.h"
 #include "host/linux/signal_mask.h"
 #include "host/output_buffer.h"
@@ -20,13 +21,14 @@ namespace {
 
 constexpr char kResetForeground[] = "\033[39m";
 
-// What a signal during the key wait must put back before the process ends.
+// What a signal that ends the run must put back first: the terminal's modes during the key
+// wait, and its colour once the run has set one.
 termios gSavedModes;
-volatile sig_atomic_t gResetColourOnSignal = 0;
+volatile sig_atomic_t gColoured = 0;
 
 // Puts the terminal's colour back at once, where the run changed it, as a signal ends the run.
 void resetColourNow() {
-  if (gResetColourOnSignal) {
+  if (gColoured) {
     [[maybe_unused]] ssize_t ignored =
         ::write(STDOUT_FILENO, kResetForeground, sizeof kResetForeground - 1);
   }
@@ -38,32 +40,10 @@ void restoreAndDie(int signal) {
   ::raise(signal);  // the handler was reset to the default on entry, so this ends the process
 }
 
-// True when `signal` ends a process that does not handle it: every signal but those that stop,
-// continue or are ignored by default, and SIGKILL, which no handler can meet. A fault of the
-// process's own instructions ends it too, and puts the terminal back first.
-bool endsTheProcess(int signal) {
-  switch (signal) {
-    case SIGKILL:
-    case SIGSTOP:
-    case SIGTSTP:
-    case SIGTTIN:
-    case SIGTTOU:
-    case SIGCONT:
-    case SIGCHLD:
-    case SIGURG:
-    case SIGWINCH:
-      return false;
-    default:
-      return true;
-  }
-}
-
 int gOutput = STDOUT_FILENO;  // until a failed run's report needs standard error
 
 std::size_t sendToOutput(const char* bytes, std::size_t count, int& error) {
-  ssize_t written;
-  while ((written = ::write(gOutput, bytes, count)) < 0 && errno == EINTR) {
-  }
+  const ssize_t written = retried(::write, gOutput, bytes, count);
   if (written <= 0) {
     error = written < 0 ? errno : EIO;
     return 0;
@@ -80,6 +60,8 @@ class LinuxConsole final : public Console {
     ::signal(SIGXFSZ, SIG_IGN);
     terminal_ = ::isatty(STDOUT_FILENO) == 1;
     colour_ = terminal_ && terminalTakesColour(std::getenv("NO_COLOR"), std::getenv("TERM"));
+    // A signal held through the words that ends the run once they are in puts the colour back.
+    beforeAHeldSignalEnds(resetColourNow);
   }
 
   void setColour(ColourIndex colour) override {
@@ -88,7 +70,7 @@ class LinuxConsole final : public Console {
     const char escape[] = {'\033', '[', static_cast<char>('0' + sgr / 10),
                            static_cast<char>('0' + sgr % 10), 'm'};
     out_.append(escape, sizeof escape);
-    coloured_ = true;
+    gColoured = 1;
   }
 
   void write(std::string_view text) override { out_.append(text.data(), text.size()); }
@@ -107,7 +89,6 @@ class LinuxConsole final : public Console {
       out_.flush();
       return;
     }
-    gResetColourOnSignal = coloured_;
     struct sigaction ending = {};
     ending.sa_handler = restoreAndDie;
     ending.sa_flags = SA_RESETHAND;
@@ -159,13 +140,11 @@ class LinuxConsole final : public Console {
     for (int signal = 1; signal < NSIG; ++signal) {
       if (taken[signal]) ::sigaction(signal, &previous[signal], nullptr);
     }
-    // One held back ends the run now, with the terminal back and its colour too.
-    if ((pendingSignals() & held) != 0) resetColourNow();
-    setSignalMask(savedMask);
+    setSignalMask(savedMask);  // one held back ends the run now, with the terminal back
   }
 
   bool finish() override {
-    if (coloured_) out_.append(kResetForeground, sizeof kResetForeground - 1);
+    if (gColoured) out_.append(kResetForeground, sizeof kResetForeground - 1);
     out_.flush();
     if (out_.error() != 0) {
       std::fprintf(stderr, "tovik: cannot write to standard output: %s\n",
@@ -176,14 +155,14 @@ class LinuxConsole final : public Console {
 
   void useStandardError() override {
     gOutput = STDERR_FILENO;
-    colour_ = coloured_ = false;
+    colour_ = false;
+    gColoured = 0;
     out_.restart();
   }
 
  private:
   bool terminal_ = false;
-  bool colour_ = false;    // the terminal takes escape sequences
-  bool coloured_ = false;  // and has been given one
+  bool colour_ = false;  // the terminal takes escape sequences
   OutputBuffer out_{sendToOutput};
 };
 

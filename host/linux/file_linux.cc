@@ -7,22 +7,12 @@
 #include <cerrno>
 
 #include "host/file.h"
+#include "host/linux/interrupted_call.h"
 #include "host/linux/linux_failure.h"
 #include "host/linux/node_path.h"
 #include "host/linux/signal_mask.h"
 
 namespace {
-
-// A call that the file system keeps interrupting is made again a few times, never without end:
-// with every signal held, nothing else could end the run.
-constexpr int kMostTries = 100;
-
-template <typename Call>
-auto retried(Call call) {
-  auto result = call();
-  for (int tries = 1; result < 0 && errno == EINTR && tries < kMostTries; ++tries) result = call();
-  return result;
-}
 
 // The file's data on its medium; its times may follow later.
 int syncData(int fd) {
@@ -31,12 +21,6 @@ int syncData(int fd) {
 #else
   return ::fsync(fd);
 #endif
-}
-
-double secondsNow() {
-  timespec now;
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // Takes the write lock on `count` bytes from `offset`: 0, or the errno of the refusal.
@@ -49,11 +33,17 @@ int lockBytes(int fd, off_t offset, off_t count) {
   return ::fcntl(fd, F_SETLK, &range) == 0 ? 0 : errno;
 }
 
+// True when a lock's refusal `error` says that the file system keeps no locks (NFS without its
+// lock daemon, some FUSE and network file systems): the run goes on without them. ENOTSUP is
+// EOPNOTSUPP on Linux; EINVAL, as every range asked for is valid, is a file that takes none.
+bool meansNoLocks(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL; }
+
 class LinuxFile final : public File {
  public:
   FileFailure openForWriting(const char* name) override { return openNodeForWriting(name, fd_); }
 
   FileFailure lock(std::uint32_t offset, std::uint32_t length) override {
+    const double start = secondsNow();  // the wait's clock, whatever the calls then take
     // A limit on the size of files (ulimit -f) below the last word's end refuses a write at or
     // past it, whatever the file's length: then no word is written at all.
     rlimit size;
@@ -66,18 +56,20 @@ class LinuxFile final : public File {
     savedSignals_ = blockSignals(kAllSignals);
     holding_ = true;
 
-    double deadline = 0;  // the clock is read only once another holds a lock
     for (;;) {
       // The run's own byte, then the words, whose lock another program may hold.
       int error = lockBytes(fd_, kRunLockOffset, 1);
       if (error == 0) error = lockBytes(fd_, offset, length);
-      if (error == 0) return kFileOk;
-      if (error != EACCES && error != EAGAIN) return kFileOk;  // no locks here: go on unlocked
-      const double now = secondsNow();
-      if (deadline == 0) deadline = now + kLockWaitSeconds;
-      if (now >= deadline) return kPermissionDenied;
+      if (error == 0 || meansNoLocks(error)) return kFileOk;
+      // Held by another, or interrupted: asked again until the wait is over. Any other answer
+      // is a failure that no word may follow.
+      const bool held = error == EACCES || error == EAGAIN;
+      if (!held && error != EINTR) return failureOf(error, FileStep::kWrite);
+      if (secondsNow() - start >= kLockWaitSeconds) {
+        return held ? kPermissionDenied : failureOf(error, FileStep::kWrite);
+      }
       const timespec pause = {0, 20L * 1000 * 1000};
-      ::nanosleep(&pause, nullptr);
+      if (held) ::nanosleep(&pause, nullptr);
     }
   }
 
@@ -92,8 +84,7 @@ class LinuxFile final : public File {
   }
 
   FileFailure writeAt(std::uint32_t offset, const void* bytes, std::size_t count) override {
-    const ssize_t written =
-        retried([&] { return ::pwrite(fd_, bytes, count, static_cast<off_t>(offset)); });
+    const ssize_t written = retried(::pwrite, fd_, bytes, count, static_cast<off_t>(offset));
     if (written < 0) return failureOf(errno, FileStep::kWrite);
     return static_cast<std::size_t>(written) < count ? kDiskFull : kFileOk;
   }
@@ -101,7 +92,7 @@ class LinuxFile final : public File {
   // The kernel keeps written bytes in its cache and may meet a failing disk only when it writes
   // them back, which close() never reports: only a sync does.
   FileFailure commit() override {
-    const int result = retried([this] { return syncData(fd_); });
+    const int result = retried(syncData, fd_);
     return result < 0 ? failureOf(errno, FileStep::kWrite) : kFileOk;
   }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "host/linux/linux_failure.h"
+#include "host/linux/signal_mask.h"
 
 static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8,
               "a 32-bit build needs _FILE_OFFSET_BITS=64, or a share's inodes fail every fstat");
@@ -52,6 +53,39 @@ int countNamesLike(int dir, const char* name, char (&found)[256]) {
   return length < 0 ? -errno : count;
 }
 
+// Gives root's new file `fd` to the owner and group of the directory `here` that others write:
+// theirs to write, group write where the directory grants it, never everyone's. A file system
+// without owners or modes refuses, and the file keeps what it was made with.
+void giveToDirectoryOwner(int fd, const struct stat& here) {
+  struct stat file;
+  if (::fstat(fd, &file) != 0) return;
+  if ((here.st_uid != file.st_uid || here.st_gid != file.st_gid) &&
+      ::fchown(fd, here.st_uid, here.st_gid) != 0) {
+    // a file system without owners: the file stays root's
+  }
+  mode_t mode = file.st_mode & 0777;
+  if (here.st_mode & S_IWGRP) mode |= S_IRGRP | S_IWGRP;
+  mode &= ~static_cast<mode_t>(S_IWOTH);
+  if (mode != (file.st_mode & 0777) && ::fchmod(fd, mode) != 0) {
+    // nor modes: it keeps the one it was made with
+  }
+}
+
+// Creates `name` in `dir`, whose status is `here` and which others may write, never anywhere
+// else. Root's new file is given away before any signal may end the run and before it is
+// judged, so that a run never leaves one that only root may write.
+int createWhereOthersWrite(int dir, const char* name, int flags, const struct stat& here,
+                           uid_t user) {
+  if (user != 0) return ::openat(dir, name, flags | O_CREAT | O_EXCL, 0666);
+  const KernelSignals saved = blockSignals(kAllSignals);
+  const int created = ::openat(dir, name, flags | O_CREAT | O_EXCL, 0666);
+  const int error = errno;
+  if (created >= 0) giveToDirectoryOwner(created, here);
+  setSignalMask(saved);
+  errno = error;
+  return created;
+}
+
 // Opens the file `name` in `dir` for writing into `fd`, never through a link: `link` says that
 // `name` is one, which only the caller may follow, and only where only `user` may write `dir`.
 FileFailure openWithoutFollowing(int dir, const char* name, uid_t user, int& fd, bool& link) {
@@ -60,16 +94,13 @@ FileFailure openWithoutFollowing(int dir, const char* name, uid_t user, int& fd,
   const bool shared = othersMayWrite(here, user);
   // Non-blocking, so that a FIFO or a device of that name fails instead of hanging.
   const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
-  bool created = false;
   int opened;
   if (!shared) {
     opened = ::openat(dir, name, flags | O_CREAT, 0666);
   } else {
-    // Never a file made anywhere but here.
     opened = ::openat(dir, name, flags);
     if (opened < 0 && errno == ENOENT) {
-      opened = ::openat(dir, name, flags | O_CREAT | O_EXCL, 0666);
-      created = opened >= 0;
+      opened = createWhereOthersWrite(dir, name, flags, here, user);
       if (opened < 0 && errno == EEXIST) opened = ::openat(dir, name, flags);  // made meanwhile
     }
   }
@@ -82,21 +113,6 @@ FileFailure openWithoutFollowing(int dir, const char* name, uid_t user, int& fd,
   if (refused) {
     ::close(opened);
     return kPathFileAccessError;  // a device, a FIFO, a socket, or a name for another file
-  }
-  if (created && user == 0) {
-    // Root's new file in a directory that others write stays theirs to write: the directory's
-    // owner and group, group write where the directory grants it, never everyone's. A file
-    // system without owners refuses, and the run goes on.
-    const bool othersOwner = here.st_uid != file.st_uid || here.st_gid != file.st_gid;
-    if (othersOwner && ::fchown(opened, here.st_uid, here.st_gid) != 0) {
-      // a file system without owners: the file stays root's
-    }
-    mode_t mode = file.st_mode & 0777;
-    if (here.st_mode & S_IWGRP) mode |= S_IRGRP | S_IWGRP;
-    mode &= ~static_cast<mode_t>(S_IWOTH);
-    if (mode != (file.st_mode & 0777) && ::fchmod(opened, mode) != 0) {
-      // nor modes: it keeps the one it was made with
-    }
   }
   if (opened <= STDERR_FILENO) {
     // A standard stream was closed: keep screen text from ever landing in the node file.

@@ -2,12 +2,15 @@
 // a backing directory, but the write-back of a file's data (fsync, fdatasync) fails with the
 // error named on the command line, as a disk that takes a write into the cache and then
 // refuses it. "ENOLCK" makes one that refuses every lock, as NFS without its lock daemon does;
-// "interrupted-write" one that answers EINTR to every write; "short-write" one whose writes
+// "lock-EIO" one whose every lock call fails with EIO, "lock-EINTR" one that answers it with
+// EINTR, "lock-EAGAIN" one that says another holds every lock; "interrupted-write" one that
+// answers EINTR to every write; "short-write" one whose writes
 // store one byte less than asked; "high-inodes" one whose inode numbers lie above 2^32, as on a
-// CIFS share of a Windows server; "none" a working one. No file's owner can be changed.
+// CIFS share of a Windows server; "two-links" one that says every file has a second name, and
+// lets owners be changed; "none" a working one. Elsewhere no file's owner can be changed.
 //
-// Usage: failing_fs BACKING MOUNTPOINT EIO|ENOSPC|EINTR|ENOLCK|interrupted-write|short-write|
-//        high-inodes|none
+// Usage: failing_fs BACKING MOUNTPOINT EIO|ENOSPC|EINTR|ENOLCK|lock-EIO|lock-EINTR|lock-EAGAIN|
+//        interrupted-write|short-write|high-inodes|two-links|none
 // It stays in the foreground until the mount point is unmounted.
 #define FUSE_USE_VERSION 31
 #include <dirent.h>
@@ -25,6 +28,7 @@ namespace {
 
 std::string gBacking;
 int gSyncError = 0;
+int gLockError = 0;
 std::string gMode;
 constexpr ino_t kHighInodes = ino_t{1} << 33;
 
@@ -36,6 +40,7 @@ int getAttributes(const char* path, struct stat* status, fuse_file_info* info) {
   const int answer = info ? result(::fstat(static_cast<int>(info->fh), status))
                           : result(::lstat(backing(path).c_str(), status));
   if (gMode == "high-inodes") status->st_ino += kHighInodes;
+  if (gMode == "two-links" && S_ISREG(status->st_mode)) status->st_nlink = 2;
   return answer;
 }
 
@@ -102,10 +107,15 @@ int removeDirectory(const char* path) { return result(::rmdir(backing(path).c_st
 int changeMode(const char* path, mode_t mode, fuse_file_info*) {
   return result(::chmod(backing(path).c_str(), mode));
 }
-int refuseLock(const char*, fuse_file_info*, int, struct flock*) { return -ENOLCK; }
+int refuseLock(const char*, fuse_file_info*, int, struct flock*) { return -gLockError; }
 
-// Files keep the owner they were made with, as on a FAT file system mounted for one user.
-int changeOwner(const char*, uid_t, gid_t, fuse_file_info*) { return -EPERM; }
+// Files keep the owner they were made with, as on a FAT file system mounted for one user; but
+// for "two-links", which passes the change through.
+int changeOwner(const char* path, uid_t owner, gid_t group, fuse_file_info* info) {
+  if (gMode != "two-links") return -EPERM;
+  if (info) return result(::fchown(static_cast<int>(info->fh), owner, group));
+  return result(::lchown(backing(path).c_str(), owner, group));
+}
 int changeTimes(const char* path, const timespec times[2], fuse_file_info*) {
   return result(::utimensat(AT_FDCWD, backing(path).c_str(), times, AT_SYMLINK_NOFOLLOW));
 }
@@ -128,6 +138,11 @@ int main(int argc, char** argv) {
   const std::string error = argv[3];
   gMode = error;
   gSyncError = error == "EIO" ? EIO : error == "ENOSPC" ? ENOSPC : error == "EINTR" ? EINTR : 0;
+  gLockError = error == "ENOLCK"        ? ENOLCK
+               : error == "lock-EIO"    ? EIO
+               : error == "lock-EINTR"  ? EINTR
+               : error == "lock-EAGAIN" ? EAGAIN
+                                        : 0;
 
   fuse_operations operations = {};
   operations.getattr = getAttributes;
@@ -146,7 +161,7 @@ int main(int argc, char** argv) {
   operations.chmod = changeMode;
   operations.chown = changeOwner;
   operations.utimens = changeTimes;
-  if (error == "ENOLCK") operations.lock = refuseLock;  // else the kernel keeps the locks
+  if (gLockError != 0) operations.lock = refuseLock;  // else the kernel keeps the locks
   operations.init = start;
 
   // In the foreground, one thread; the kernel asks no permission questions of its own.

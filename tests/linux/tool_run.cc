@@ -1,9 +1,13 @@
 #include "tests/linux/tool_run.h"
 
+#include <signal.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <thread>
 
 void noCoreDump() {
   const rlimit none = {0, 0};
@@ -28,8 +32,9 @@ std::vector<std::string> toolCommand(const std::string& program) {
 
 Launch tracedLaunch(std::vector<std::string> args, const std::string& dir,
                     const std::string& inject, std::function<void()> inChild) {
+  const std::string call = inject.substr(0, inject.find(':'));
   std::vector<std::string> words = {
-      "-f", "-o", "/dev/null", "-e", "trace=pwrite64", "-e", "inject=pwrite64:" + inject};
+      "-f", "-o", "/dev/null", "-e", "trace=" + call, "-e", "inject=" + inject};
   for (const std::string& word : toolCommand()) words.push_back(word);
   words.insert(words.end(), args.begin(), args.end());
   return Launch{STRACE_PATH, std::move(words), dir, std::move(inChild)};
@@ -42,4 +47,31 @@ Launch toolLaunch(std::vector<std::string> args, const std::string& dir,
   const std::string first = words.front();
   words.erase(words.begin());
   return Launch{first, std::move(words), dir, std::move(inChild)};
+}
+
+pid_t childOf(pid_t parent) {
+  const std::string children =
+      "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
+  for (int tries = 0; tries < 500; ++tries) {
+    pid_t child = 0;
+    if (std::ifstream(children) >> child) return child;
+    usleep(2000);
+  }
+  return -1;
+}
+
+bool holdsEverySignalWithin(pid_t pid, double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    // Every signal but SIGKILL and SIGSTOP, which the kernel never holds back.
+    const unsigned long long every = ~((1ULL << (SIGKILL - 1)) | (1ULL << (SIGSTOP - 1)));
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("SigBlk:", 0) == 0 && std::stoull(line.substr(7), nullptr, 16) == every) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
 }

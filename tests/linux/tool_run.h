@@ -20,10 +20,18 @@ Launch toolLaunch(std::vector<std::string> args, const std::string& dir,
 /// True when the tool runs behind a cross build's emulator (qemu-user).
 inline bool behindAnEmulator() { return TOVIK_LAUNCHER[0] != '\0'; }
 
-/// A launch of the built tool with `args` in `dir` under strace, whose every pwrite64 is changed
-/// as `inject` says: "delay_exit=100000" slows it, "error=EINTR:when=2" fails the second.
+/// A launch of the built tool with `args` in `dir` under strace, which changes one system call
+/// as `inject` says: "pwrite64:delay_exit=100000" slows every pwrite64, "pwrite64:error=EINTR:
+/// when=2" fails the second.
 Launch tracedLaunch(std::vector<std::string> args, const std::string& dir,
                     const std::string& inject, std::function<void()> inChild = nullptr);
+
+/// The process that `parent` started, once it has started it; -1 when none shows in time.
+pid_t childOf(pid_t parent);
+
+/// True once the process `pid` holds back every signal, as a run does between its words; false
+/// after `seconds`.
+bool holdsEverySignalWithin(pid_t pid, double seconds);
 
 /// In the child: a run that a signal of a fault ends leaves no core file behind.
 void noCoreDump();

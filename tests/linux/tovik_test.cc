@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <regex>
 #include <sstream>
 
+#include "host/file.h"
 #include "tests/linux/tool_run.h"
 #include "tests/support/child_process.h"
 #include "tests/support/failing_mount.h"
@@ -453,13 +455,47 @@ TEST_F(ToolTest, AWriteBackThatFailsIsReportedInPlaceOfTheConfirmation) {
   if (!problem.empty()) GTEST_SKIP() << problem;
 }
 
-// As NFS without its lock daemon: the run cannot keep others away, and sets the floor all the
-// same.
-TEST_F(ToolTest, AFileSystemThatRefusesLocksStillGetsTheWords) {
-  const std::string problem = checkWriteBackRuns(
-      dir_, {{"ENOLCK", kLinuxScreens.confirmed("High Speed only"), 0}},
-      [](const std::string& nodeDir) { return runPiped(toolLaunch({"/HS"}, nodeDir)); });
-  if (!problem.empty()) GTEST_SKIP() << problem;
+// A lock call's answer is one of three: none here (as NFS without its lock daemon), and the run
+// sets the floor without; held by another, waited for until the wait is over, then reported;
+// any other, reported at once. Only the first lets a word be written.
+TEST_F(ToolTest, OnlyAFileSystemWithoutLocksLetsARunGoOnWithoutThem) {
+  const std::string refused = "Path/File access error";
+  const struct {
+    const char* mode;                   // failing_fs's
+    std::vector<std::string> messages;  // the report's, any one of them; none: the floor is set
+    double least;                       // the seconds it waits, at the least
+  } cases[] = {
+      {"ENOLCK", {}, 0},
+      {"lock-EIO", {"Device I/O error"}, 0},
+      // EINTR reaches the caller as the kernel's own ERESTARTSYS (512), which no table knows;
+      // an EINTR that reached it would be asked again through the wait, then reported.
+      {"lock-EINTR", {refused, "Device I/O error"}, 0},
+      {"lock-EAGAIN", {"Permission denied"}, kLockWaitSeconds - 0.5},
+  };
+  for (const auto& c : cases) {
+    const fs::path disk = dir_ / (std::string("disk-") + c.mode);
+    const fs::path mounted = dir_ / (std::string("node-") + c.mode);
+    const FailingMount mount(disk, mounted, c.mode);
+    if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome outcome = runPiped(toolLaunch({"/HS"}, mounted.string()));
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(took, c.least) << c.mode;
+    if (c.messages.empty()) {
+      EXPECT_EQ(outcome.out, kLinuxScreens.confirmed("High Speed only")) << c.mode;
+      EXPECT_EQ(outcome.status, 0) << c.mode;
+      EXPECT_EQ(readFileBytes(disk / "node.dat"), freshNodeFile(1, 1, 1)) << c.mode;
+      continue;
+    }
+    std::vector<std::string> screens;
+    for (const std::string& message : c.messages) {
+      screens.push_back(kLinuxScreens.failedAWord(report(message, "0001:0065")));
+    }
+    EXPECT_THAT(screens, ::testing::Contains(outcome.out)) << c.mode;
+    EXPECT_EQ(outcome.status, 1) << c.mode;
+    EXPECT_EQ(readFileBytes(disk / "node.dat"), Bytes()) << c.mode << ": a word was written";
+  }
 }
 
 // A file system whose every write stores one byte less than asked.

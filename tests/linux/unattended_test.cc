@@ -65,7 +65,8 @@ class UnattendedTest : public ToolTest {
   // The tool with `floorSwitch` in `nodeDir`, each word's write slowed by `delay` seconds.
   Launch slowed(const fs::path& nodeDir, const std::string& floorSwitch, double delay) const {
     return tracedLaunch({floorSwitch}, nodeDir.string(),
-                        "delay_exit=" + std::to_string(static_cast<int>(delay * 1e6)), noCoreDump);
+                        "pwrite64:delay_exit=" + std::to_string(static_cast<int>(delay * 1e6)),
+                        noCoreDump);
   }
 };
 
@@ -363,18 +364,6 @@ TEST_F(UnattendedTest, ALockHeldBrieflyIsWaitedForAndOneHeldLongIsReported) {
   }
 }
 
-// The process that `parent` started, once it has started it.
-pid_t childOf(pid_t parent) {
-  const std::string children =
-      "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
-  for (int tries = 0; tries < 500; ++tries) {
-    pid_t child = 0;
-    if (std::ifstream(children) >> child) return child;
-    usleep(2000);
-  }
-  return -1;
-}
-
 TEST_F(UnattendedTest, ASignalBetweenTheWordsTakesEffectOnlyAfterThem) {
   const std::string children = "/proc/self/task/" + std::to_string(getpid()) + "/children";
   if (access(children.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << children << " to find the run";
@@ -461,8 +450,8 @@ TEST_F(UnattendedTest, AFileSizeLimitIsReportedAsAFullDiskBeforeAnyWord) {
 TEST_F(UnattendedTest, AnInterruptedWriteIsMadeAgain) {
   for (const char* when : {"1", "2", "3"}) {
     fs::remove(node());
-    const Outcome outcome =
-        runPiped(tracedLaunch({"/HS"}, dir_.string(), std::string("error=EINTR:when=") + when));
+    const Outcome outcome = runPiped(
+        tracedLaunch({"/HS"}, dir_.string(), std::string("pwrite64:error=EINTR:when=") + when));
     EXPECT_EQ(outcome.out, kLinuxScreens.confirmed("High Speed only")) << "write " << when;
     EXPECT_EQ(outcome.status, 0) << "write " << when;
     EXPECT_EQ(readNode(), freshNodeFile(1, 1, 1)) << "write " << when;
@@ -511,6 +500,101 @@ TEST_F(UnattendedTest, AFailedRunLetsGoBeforeItsReport) {
   ASSERT_TRUE(tool.endsWithin(5)) << "SIGTERM did not end a run whose report waits";
   EXPECT_EQ(tool.outcome().signal, SIGTERM);
   close(out[0]);
+}
+
+// Every retry ends by the clock, not by a count of tries: a word that the file system keeps
+// interrupting, slowly, is reported about 3 s after the first interruption, not after a hundred;
+// a screen that never takes a line ends the run too, with the floor set; and a lock call slower
+// than the whole wait counts against it.
+TEST_F(UnattendedTest, EveryRetryEndsByTheClock) {
+  const Bytes old(400, 0xEE);
+  const struct {
+    const char* name;
+    std::string inject;  // for tracedLaunch
+    bool runsByteHeld;   // by another run, for the whole test
+    std::string screen;
+    int status;
+    std::string words;
+  } cases[] = {
+      {"every word interrupted, 0.3 s each", "pwrite64:error=EINTR:delay_exit=300000", false,
+       kLinuxScreens.failedAWord(report("Device I/O error", "0001:0065")), 1, "61166 61166 61166"},
+      {"every screen write interrupted, 0.3 s each", "write:error=EINTR:delay_exit=300000", false,
+       "", 1, "1 1 1"},
+      // qemu-user's own calls come first behind an emulator: only the tool's first is slowed.
+      {"the first lock call taking 4 s", "fcntl:delay_exit=4000000:when=1", true, kLocked, 1,
+       "61166 61166 61166"},
+  };
+  for (const auto& c : cases) {
+    if (c.runsByteHeld && behindAnEmulator()) continue;
+    writeNode(old);
+    std::optional<Holder> holder;
+    if (c.runsByteHeld) holder.emplace(node(), kRunLockOffset, 1, F_WRLCK, 30);
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome outcome = runPiped(tracedLaunch({"/HS"}, dir_.string(), c.inject));
+    const double took = secondsSince(start);
+    EXPECT_FALSE(outcome.timedOut) << c.name;
+    EXPECT_LT(took, 7) << c.name << ": the retries went on past their clock";
+    EXPECT_EQ(outcome.out, c.screen) << c.name;
+    EXPECT_EQ(outcome.status, c.status) << c.name;
+    EXPECT_EQ(wordsOf(readNode()), c.words) << c.name;
+  }
+}
+
+// Ctrl-C at the terminal while a run waits for another run's lock is held until the words are
+// in; then it ends the run as Ctrl-C does, with the terminal's colour put back first.
+TEST_F(UnattendedTest, ASignalHeldThroughTheWordsPutsTheColourBackAsItEndsTheRun) {
+  if (behindAnEmulator()) GTEST_SKIP() << "qemu-user keeps the guest's signal mask to itself";
+  writeNode(Bytes(400, 0xEE));
+  const Holder holder(node(), kRunLockOffset, 1, F_WRLCK, 1.0);
+  ASSERT_TRUE(holder.held());
+  TerminalRun terminal(launch({"/HS"}));
+  ASSERT_TRUE(holdsEverySignalWithin(terminal.pid(), 10)) << "never in the lock's wait";
+  terminal.type("\003");
+  ASSERT_TRUE(terminal.endsWithin(10));
+  EXPECT_EQ(terminal.outcome().signal, SIGINT);
+  EXPECT_EQ(wordsOf(readNode()), "1 1 1");
+  const std::string& shown = terminal.outcome().out;
+  ASSERT_NE(shown.rfind("\033["), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(shown.rfind("\033[")), "\033[39m") << "the colour left on: " << shown;
+}
+
+// Root's new node.dat in the board's directory is the board's before anything may end the run
+// or refuse the file: SIGTERM the moment the file is made waits until it is given away.
+TEST_F(UnattendedTest, RootsNewFileIsTheBoardsBeforeASignalMayEndTheRun) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs root, to create a file in another user's directory";
+  if (behindAnEmulator()) GTEST_SKIP() << "qemu-user opens files of its own";
+  const fs::path board = makeDirectory("board", kBoard, kBoardGroup, 0755);
+  // The third open is the creation: after the directory and the look for an existing file.
+  BackgroundRun tracer(tracedLaunch({"/HS"}, board.string(), "openat:delay_exit=1000000:when=3"));
+  const pid_t tool = childOf(tracer.pid());
+  ASSERT_GT(tool, 0);
+  const auto start = std::chrono::steady_clock::now();
+  while (!fs::exists(board / "node.dat") && secondsSince(start) < 10) usleep(1000);
+  ASSERT_TRUE(fs::exists(board / "node.dat"));
+  kill(tool, SIGTERM);
+  ASSERT_TRUE(tracer.endsWithin(10));
+  struct stat made = {};
+  ASSERT_EQ(stat((board / "node.dat").c_str(), &made), 0);
+  EXPECT_EQ(made.st_uid, kBoard);
+  EXPECT_EQ(made.st_gid, kBoardGroup);
+}
+
+// A new file that the file system then says has a second name is refused, as every such file
+// is where others write; it is refused as the board's, for the board to remove or use.
+TEST_F(UnattendedTest, RootsNewFileRefusedAfterItsCreationIsTheBoards) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs root, to create a file in another user's directory";
+  const FailingMount mount(dir_ / "backing", dir_ / "mount", "two-links");
+  if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
+  fs::create_directory(dir_ / "backing" / "node1");
+  ASSERT_EQ(chown((dir_ / "backing" / "node1").c_str(), kBoard, kBoardGroup), 0);
+  const Outcome outcome = runIn(dir_ / "mount" / "node1", "/HS");
+  EXPECT_EQ(outcome.out, kRefused);
+  EXPECT_EQ(outcome.status, 1);
+  struct stat made = {};
+  ASSERT_EQ(stat((dir_ / "backing" / "node1" / "node.dat").c_str(), &made), 0);
+  EXPECT_EQ(made.st_uid, kBoard);
+  EXPECT_EQ(made.st_gid, kBoardGroup);
+  EXPECT_EQ(made.st_size, 0);
 }
 
 TEST_F(UnattendedTest, ASignalIgnoredAtTheStartStaysIgnoredInTheKeyWait) {

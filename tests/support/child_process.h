@@ -67,6 +67,7 @@ class TerminalRun {
   bool endsWithin(double seconds);
   /// Sends `signal` to the child.
   void send(int signal);
+  int pid() const { return pid_; }
   /// The terminal's current modes' local flags (ECHO, ICANON, ISIG ...).
   unsigned localModes() const;
   /// How many typed bytes wait on the terminal, unread.
