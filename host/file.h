@@ -37,22 +37,26 @@ class File {
 
   /// Before the first word: keeps other runs out until unlock() or close(), and holds back
   /// whatever would end the process between the words (signals, Ctrl-C, Ctrl-Break, a closing
-  /// console). Waits kLockWaitSeconds at most while another run holds kRunLockOffset, or another
-  /// program holds a lock on any of the `length` bytes from `offset`; then kPermissionDenied,
-  /// and no word may be written. kDiskFull, before anything is held, where the host knows that
-  /// a write that far into the file would be refused. Where the file system has no locks, it
-  /// goes on without them. The board's reads and writes of the bytes are never stopped by what
-  /// it holds: where locks are advisory (Linux), the words stay locked until unlock(), through
-  /// the writes and the commit, which stops no reader; where they are mandatory (Windows, DOS
-  /// with SHARE), the words are locked only for the moment it takes to learn that nobody else
-  /// holds them, and only the run's byte, far past the words, stays locked. A Linux lock lasts
-  /// only while the run holds its one descriptor on the file: closing any other would drop it.
+  /// console). Waits kLockWaitSeconds at most, from the call, while another run holds
+  /// kRunLockOffset, or another program holds a lock on any of the `length` bytes from `offset`;
+  /// then kPermissionDenied, and no word may be written. kDiskFull, before anything is held,
+  /// where the host knows that a write that far into the file would be refused. Only where the
+  /// file system answers that it has no locks does it go on without them; any other failure of
+  /// the lock is answered, and no word may be written. The board's reads and writes of the bytes
+  /// are never stopped by what it holds: where locks are advisory (Linux), the words stay locked
+  /// until unlock(), through the writes and the commit, which stops no reader; where they are
+  /// mandatory (Windows, DOS with SHARE), the words are locked only for the moment it takes to
+  /// learn that nobody else holds them, and only the run's byte, far past the words, stays locked.
+  /// A Linux lock lasts only while the run holds its one descriptor on the file: closing any other
+  /// would drop it.
   virtual FileFailure lock(std::uint32_t offset, std::uint32_t length) = 0;
 
   /// Lets go of what lock() took; with nothing held it does nothing.
   virtual void unlock() = 0;
 
-  /// Writes `count` bytes at the absolute `offset`; storing fewer is kDiskFull.
+  /// Writes `count` bytes at the absolute `offset`; storing fewer is kDiskFull. Where locks are
+  /// mandatory, a write that another program's lock refuses is made again until kLockWaitSeconds
+  /// from lock() are over.
   virtual FileFailure writeAt(std::uint32_t offset, const void* bytes, std::size_t count) = 0;
 
   /// Puts every byte written so far on the medium, past every cache of the host's, so that a

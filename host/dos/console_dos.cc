@@ -64,9 +64,11 @@ class DosConsole final : public Console {
   void waitForKey(std::string_view prompt) override {
     write(prompt);  // the BIOS reads keys without echo, so none typed from now on shows
     holdBreak();    // Ctrl-C and Ctrl-Break are keys here too, and DOS sees neither
-    const unsigned start = biosTicks();
+    const std::uint32_t start = biosTicks();
     while (ticksSince(start) < kPauseTicks) releaseTimeSlice();
     while (biosKeyWaiting()) biosReadKey();
+    // The time slice goes to the other programs of a multitasker for the whole wait.
+    while (!biosKeyWaiting()) releaseTimeSlice();
     biosReadKey();
     releaseBreak();
   }

@@ -51,14 +51,14 @@ unsigned dosDeviceInfo(unsigned handle) {
 }
 
 unsigned dosExtendedError() {
-  unsigned ax = 0x5900;
+  unsigned ax = 0x5900, bx = 0;  // BX in: 0; out: the error's class and the action to take
   // It also takes CL, DX, SI, DI, BP, DS and ES: the segment registers and BP are kept here.
   asm volatile(
       "pushw %%ds\n\tpushw %%es\n\tpush %%ebp\n\t"
       "int $0x21\n\t"
       "pop %%ebp\n\tpopw %%es\n\tpopw %%ds"
-      : "+a"(ax)
-      : "b"(0u)
+      : "+a"(ax), "+b"(bx)
+      :
       : "ecx", "edx", "esi", "edi", "memory", "cc");
   return ax & 0xFFFF;
 }
@@ -103,15 +103,20 @@ void biosForgetBreak() {
                : "memory", "cc");
 }
 
-unsigned biosTicks() {
-  // Read from the BIOS data area (0040:006Ch): asking 1Ah for it would clear the midnight flag
-  // that DOS needs to move on its date.
-  unsigned ticks;
+std::uint32_t biosTicks() {
+  // Read from the BIOS data area (0040:006Ch) in one instruction, which no timer tick can split:
+  // asking 1Ah for it would clear the midnight flag that DOS needs to move on its date.
+  std::uint32_t ticks;
   asm volatile(
       "pushw %%es\n\tmovw $0x40, %%ax\n\tmovw %%ax, %%es\n\t"
-      "movzwl %%es:0x6C, %%eax\n\tpopw %%es"
+      "movl %%es:0x6C, %%eax\n\tpopw %%es"
       : "=a"(ticks));
   return ticks;
+}
+
+std::uint32_t ticksSince(std::uint32_t start) {
+  const std::uint32_t now = biosTicks();
+  return now >= start ? now - start : now + kTicksPerDay - start;
 }
 
 void releaseTimeSlice() {

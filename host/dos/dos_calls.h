@@ -83,19 +83,21 @@ std::uint32_t farAddressOf(void (*routine)());
 /// Forgets a Ctrl-Break that the BIOS has noted (bit 7 of 0040:0071), so that DOS never sees it.
 void biosForgetBreak();
 
-/// The low word of the BIOS tick count, kTicksPerTenSeconds / 10 ticks a second.
-unsigned biosTicks();
+/// The BIOS tick count, kTicksPerTenSeconds / 10 ticks a second since midnight.
+std::uint32_t biosTicks();
 
-// The BIOS clock's rate: 182 ticks in ten seconds (18.2 a second).
+// The BIOS clock's rate: 182 ticks in ten seconds (18.2 a second); its count goes back to 0 at
+// midnight, after 1800AFh.
 constexpr unsigned kTicksPerTenSeconds = 182;
+constexpr std::uint32_t kTicksPerDay = 0x1800B0;
 
 /// The BIOS ticks in `milliseconds`, rounded down.
 constexpr unsigned ticksIn(unsigned long milliseconds) {
   return static_cast<unsigned>(milliseconds * kTicksPerTenSeconds / 10000);
 }
 
-/// The ticks since the count was `start`, across midnight's wrap of the low word.
-inline unsigned ticksSince(unsigned start) { return (biosTicks() - start) & 0xFFFF; }
+/// The ticks since the count was `start`, counted across midnight.
+std::uint32_t ticksSince(std::uint32_t start);
 
 /// Gives the rest of this time slice to the other programs of a multitasker (Windows' DOS
 /// support, OS/2, DESQview, a DPMI host) while the run waits (2Fh/1680h); returns at once where

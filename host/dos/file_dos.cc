@@ -56,8 +56,8 @@ class DosFile final : public File {
     // SHARE's locks are mandatory: the run's byte lies far past the words, and the words are
     // locked only for the moment it takes to learn that nobody else holds them, so that the
     // board may read them while the run writes. Without SHARE there are no locks, and the run
-    // goes on.
-    const unsigned start = biosTicks();
+    // goes on; any other answer is a failure.
+    lockStart_ = biosTicks();
     for (;;) {
       DosAnswer answer = {false, 0};
       if (!locked_) {
@@ -71,10 +71,11 @@ class DosFile final : public File {
           return kFileOk;
         }
       }
-      if (answer.value != kDosLockViolation) return kFileOk;
-      if (ticksSince(start) >= ticksIn(kLockWaitSeconds * 1000UL)) {
-        return kPermissionDenied;
+      if (answer.value == kDosInvalidFunction) return kFileOk;  // no SHARE: no locks
+      if (answer.value != kDosLockViolation) {
+        return failureOfDosError(answer.value, DosStep::kWrite);
       }
+      if (!stillWaiting()) return kPermissionDenied;
       releaseTimeSlice();  // to the node that holds the lock, under a multitasker
     }
   }
@@ -107,21 +108,38 @@ class DosFile final : public File {
   }
 
  private:
-  // Writes `count` bytes at `offset`, where the file is already at least `offset` long.
+  // Writes `count` bytes at `offset`, where the file is already at least `offset` long. A write
+  // that another program's lock refuses, taken after the check, is made again until the lock's
+  // wait is over.
   FileFailure put(std::uint32_t offset, const void* bytes, unsigned count) {
-    forgetCriticalError();
-    DosAnswer answer = dosSeek(handle_, offset);
-    if (!answer.failed) answer = dosWrite(handle_, bytes, count);
-    if (answer.failed) return failed(DosStep::kWrite);
+    DosAnswer answer;
+    for (;;) {
+      forgetCriticalError();
+      answer = dosSeek(handle_, offset);
+      if (!answer.failed) answer = dosWrite(handle_, bytes, count);
+      if (!answer.failed) break;
+      const unsigned error = lastDosError();
+      if (error != kDosLockViolation || !stillWaiting()) {
+        return failureOfDosError(error, DosStep::kWrite);
+      }
+      releaseTimeSlice();
+    }
     if (answer.value < count) return kDiskFull;
     if (offset + count > length_) length_ = offset + count;
     return kFileOk;
   }
 
+  // True while the lock's wait, from the start of lock(), is not over. Out of line, as the
+  // lock and every write ask it, and TOVIK.COM's bytes count.
+  [[gnu::noinline]] bool stillWaiting() const {
+    return ticksSince(lockStart_) < ticksIn(kLockWaitSeconds * 1000UL);
+  }
+
   unsigned handle_ = kNoHandle;
   bool locked_ = false;
   unsigned version_ = 0;
-  std::uint32_t length_ = 0;  // the file's length, as far as this run knows it
+  std::uint32_t length_ = 0;     // the file's length, as far as this run knows it
+  std::uint32_t lockStart_ = 0;  // the BIOS tick count as lock() began
 };
 
 DosFile gFile;

@@ -48,7 +48,7 @@ set(CPACK_SYSTEM_NAME dos)
 
 # The DOS tests' helpers, built beside TOVIK.COM.
 if(TOVIK_TEST_HELPERS)
-  foreach(helper calls hold keys video)
+  foreach(helper calls grab hold keys video)
     add_executable(${helper} tests/dos/${helper}.cc)
     target_link_libraries(${helper} PRIVATE tovik_host)
     string(TOUPPER ${helper} name)

@@ -31,6 +31,19 @@ BOOL WINAPI endTheWait(DWORD event) {
   return TRUE;
 }
 
+// The screen and the attributes that the run found there, which a Ctrl-C, a Ctrl-Break or the
+// console's closing puts back as it ends the run: outside the key wait and the words, it ends
+// the run as it ends any console program, through the system's own handler.
+HANDLE gScreen = nullptr;
+WORD gFoundAttributes = 0;
+volatile LONG gEnding = 0;  // set once that has begun: no colour is set after it
+
+BOOL WINAPI restoreAsItEnds(DWORD) {
+  InterlockedExchange(&gEnding, 1);
+  SetConsoleTextAttribute(gScreen, gFoundAttributes);
+  return FALSE;  // the next handler, the system's, ends the process
+}
+
 std::size_t sendToOutput(const char* bytes, std::size_t count, int& error) {
   DWORD written = 0;
   if (!WriteFile(gOutput, bytes, static_cast<DWORD>(count), &written, nullptr) || written == 0) {
@@ -50,6 +63,11 @@ class WindowsConsole final : public Console {
     if (console_) attributes_ = info.wAttributes;
     const char* noColour = std::getenv("NO_COLOR");  // set to anything but "": no colour
     colour_ = console_ && (noColour == nullptr || noColour[0] == '\0');
+    if (colour_) {
+      gScreen = gOutput;
+      gFoundAttributes = attributes_;
+      SetConsoleCtrlHandler(restoreAsItEnds, TRUE);
+    }
   }
 
   void setColour(ColourIndex colour) override {
@@ -57,6 +75,9 @@ class WindowsConsole final : public Console {
     out_.flush();  // the colour applies from here on, not to text still buffered
     SetConsoleTextAttribute(gOutput, withForeground(attributes_, colour));
     coloured_ = true;
+    // A Ctrl-C that put the attributes back meanwhile wins: the run is ending.
+    if (InterlockedCompareExchange(&gEnding, 0, 0) != 0)
+      SetConsoleTextAttribute(gOutput, attributes_);
   }
 
   void write(std::string_view text) override { out_.append(text.data(), text.size()); }

@@ -33,9 +33,10 @@ class WindowsFile final : public File {
   }
 
   FileFailure lock(std::uint32_t offset, std::uint32_t length) override {
+    lockStart_ = GetTickCount();  // the wait ends by the clock, whatever a Sleep lasts
     gWritingWords = 1;
     SetConsoleCtrlHandler(holdWhileWriting, TRUE);
-    for (int tries = kLockWaitSeconds * 50;; --tries) {
+    for (;;) {
       DWORD error = ERROR_SUCCESS;
       if (!locked_) locked_ = lockBytes(kRunLockOffset, 1, error);
       // Windows' locks are mandatory, so the words are locked only for the moment it takes to
@@ -44,8 +45,11 @@ class WindowsFile final : public File {
         unlockBytes(offset, length);
         return kFileOk;
       }
-      if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return kFileOk;  // no locks
-      if (tries == 0) return kPermissionDenied;
+      if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return kFileOk;  // none
+      if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+        return failureOfWindowsError(error);
+      }
+      if (!stillWaiting()) return kPermissionDenied;
       Sleep(20);
     }
   }
@@ -63,8 +67,12 @@ class WindowsFile final : public File {
     OVERLAPPED at = {};
     at.Offset = offset;
     DWORD written = 0;
-    if (!WriteFile(handle_, bytes, static_cast<DWORD>(count), &written, &at)) {
-      return failureOfWindowsError(GetLastError());
+    // Another program may lock the words after the check: its write is tried again until the
+    // lock's wait is over.
+    while (!WriteFile(handle_, bytes, static_cast<DWORD>(count), &written, &at)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_LOCK_VIOLATION || !stillWaiting()) return failureOfWindowsError(error);
+      Sleep(20);
     }
     return written < count ? kDiskFull : kFileOk;
   }
@@ -96,6 +104,10 @@ class WindowsFile final : public File {
     return false;
   }
 
+  // True while the lock's wait, from the start of lock(), is not over; the tick count's wrap
+  // after 49.7 days is counted across.
+  bool stillWaiting() const { return GetTickCount() - lockStart_ < kLockWaitSeconds * 1000UL; }
+
   void unlockBytes(DWORD offset, DWORD count) {
     OVERLAPPED at = {};
     at.Offset = offset;
@@ -104,6 +116,7 @@ class WindowsFile final : public File {
 
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   bool locked_ = false;
+  DWORD lockStart_ = 0;  // GetTickCount() as lock() began
 };
 
 }  // namespace

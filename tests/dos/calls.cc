@@ -3,10 +3,12 @@
 // Usage: CALLS ON    stays resident and notes each call of 21h/3Ch, 3Dh, 3Eh, 40h, 42h, 45h,
 //                    5Bh and 68h, and counts those of 2Fh/1680h, made by a .COM program (one
 //                    whose code segment is its PSP) other than the shell that started CALLS
-//                    (MS-DOS's COMMAND.COM is one)
+//                    (MS-DOS's COMMAND.COM is one), all of them and those after its first look
+//                    for a key (16h/01h)
 //        CALLS OFF   takes the resident copy out again and writes what it noted, a call a line:
 //                    AX BX CX DX as four hexadecimal words; then "SLICES" and the count of
-//                    2Fh/1680h, in hexadecimal
+//                    2Fh/1680h, and "KEYSLICES" and the count of those after the look for a
+//                    key, in hexadecimal
 #include "host/dos/dos_calls.h"
 #include "host/process.h"
 #include "tests/dos/helper_words.h"
@@ -16,11 +18,15 @@ extern "C" {
 unsigned short callsCount;
 unsigned short callsRecords[4 * 48];
 unsigned short callsSlices;       // the 2Fh/1680h calls
+unsigned short callsKeySlices;    // those after a program's first look for a key
+unsigned char callsKeyLooked;     // 1 once a program has looked for a key (16h/01h)
+unsigned long callsOldKeyboard;   // the 16h handler before this one
 unsigned long callsOldVector;     // DOS's own handler, as offset and segment
 unsigned long callsOldMultiplex;  // the 2Fh handler before this one
 unsigned short callsShellPsp;     // the PSP of the shell that ran CALLS ON
 void callsHandler();
 void callsMultiplexHandler();
+void callsKeyboardHandler();
 }
 
 asm(R"(
@@ -69,12 +75,33 @@ callsMultiplexHandler:        # INT 2Fh: 1680h, a time slice given up
   call callsFromAProgram
   jne 9f
   incw callsSlices
-  jnz 9f
+  jnz 1f
   decw callsSlices            # stays at FFFFh
+1:
+  cmpb $0, callsKeyLooked
+  je 9f
+  incw callsKeySlices
+  jnz 9f
+  decw callsKeySlices
 9:
   popw %ds
   popw %si
   ljmpw *%cs:callsOldMultiplex
+
+callsKeyboardHandler:         # INT 16h: 01h, a look for a key
+  pushw %si
+  pushw %ds
+  pushw %cs
+  popw %ds
+  cmpb $0x01, %ah
+  jne 9f
+  call callsFromAProgram
+  jne 9f
+  movb $1, callsKeyLooked
+9:
+  popw %ds
+  popw %si
+  ljmpw *%cs:callsOldKeyboard
 
 # ZF set when the interrupted code is a .COM program's other than the shell's: its CS, behind
 # this call's return address, the handler's DS and SI and the interrupt's IP, is its PSP.
@@ -123,8 +150,10 @@ void putHex(unsigned word, char* at) {
   callsShellPsp = static_cast<unsigned short>(parent);
   callsOldVector = dosVector(0x21);
   callsOldMultiplex = dosVector(0x2F);
+  callsOldKeyboard = dosVector(0x16);
   dosSetVector(0x21, farAddressOf(callsHandler));
   dosSetVector(0x2F, farAddressOf(callsMultiplexHandler));
+  dosSetVector(0x16, farAddressOf(callsKeyboardHandler));
   stayResident();
 }
 
@@ -137,9 +166,12 @@ int readOut() {
   dosSetVector(0x21, old);
   readFar(segment, &callsOldMultiplex, &old, sizeof old);
   dosSetVector(0x2F, old);
+  readFar(segment, &callsOldKeyboard, &old, sizeof old);
+  dosSetVector(0x16, old);
   readFar(segment, &callsCount, &callsCount, sizeof callsCount);
   readFar(segment, callsRecords, callsRecords, sizeof callsRecords);
   readFar(segment, &callsSlices, &callsSlices, sizeof callsSlices);
+  readFar(segment, &callsKeySlices, &callsKeySlices, sizeof callsKeySlices);
   asm volatile("pushw %%es\n\tmovw %%dx, %%es\n\tint $0x21\n\tpopw %%es"
                :
                : "a"(0x4900u), "d"(segment)
@@ -154,8 +186,9 @@ int readOut() {
     line[20] = '\n';
     print(line, sizeof line);
   }
-  char slices[] = "SLICES 0000\r\n";
+  char slices[] = "SLICES 0000\r\nKEYSLICES 0000\r\n";
   putHex(callsSlices, slices + 7);
+  putHex(callsKeySlices, slices + 23);
   print(slices, sizeof slices - 1);
   return 0;
 }

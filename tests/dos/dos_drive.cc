@@ -108,7 +108,8 @@ std::vector<std::string> rowTexts(const std::vector<Row>& rows) {
 void DosDriveTest::SetUp() {
   NodeDirectoryTest::SetUp();
   fs::create_directories(drive());
-  for (const char* program : {"TOVIK.COM", "CALLS.COM", "HOLD.COM", "KEYS.COM", "VIDEO.COM"}) {
+  for (const char* program :
+       {"TOVIK.COM", "CALLS.COM", "GRAB.COM", "HOLD.COM", "KEYS.COM", "VIDEO.COM"}) {
     fs::copy_file(fs::path(DOS_DIR) / program, drive() / program);
   }
 }

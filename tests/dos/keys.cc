@@ -3,7 +3,7 @@
 //        KEYS AT 4 b 30 c ...   stays resident and puts each key in the buffer that many timer
 //                               ticks from now (at most four)
 //        KEYS HOLD              waits until a key is in the buffer, and leaves it there
-//        KEYS TICK              writes the BIOS tick count, in decimal
+//        KEYS TICK              writes the BIOS tick count since midnight, in decimal
 //        KEYS LEFT              takes the keys still in the buffer and writes them
 // A key "^" stands for Ctrl-C.
 #include "host/dos/dos_calls.h"
@@ -93,11 +93,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "TICK") {
-    char digits[8];
+    char digits[12];
     int i = sizeof digits;
     digits[--i] = '\n';
     digits[--i] = '\r';
-    unsigned ticks = biosTicks();
+    std::uint32_t ticks = biosTicks();
     do {
       digits[--i] = static_cast<char>('0' + ticks % 10);
       ticks /= 10;

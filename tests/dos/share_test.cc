@@ -85,15 +85,20 @@ TEST_P(ShareTest, OnlyAHolderThatSharesNoWritingOrLocksTheWordsRefusesTheRun) {
 INSTANTIATE_TEST_SUITE_P(Share, ShareTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Loaded" : "NotLoaded"; });
 
-// The time slices that a run gave up (2Fh/1680h) while CALLS.COM noted its calls, or -1.
-int slicesIn(const std::optional<std::string>& noted) {
-  const std::size_t at = noted ? noted->find("SLICES ") : std::string::npos;
-  return at == std::string::npos ? -1 : std::stoi(noted->substr(at + 7, 4), nullptr, 16);
+// A count that CALLS.COM wrote after `name`, or -1: the time slices that a run gave up
+// (2Fh/1680h) while it noted the run's calls ("SLICES"), or those after its first look for a key
+// ("KEYSLICES").
+int countIn(const std::optional<std::string>& noted, const std::string& name) {
+  const std::string label = "\n" + name + " ";
+  const std::string text = "\n" + noted.value_or("");
+  const std::size_t at = text.find(label);
+  return at == std::string::npos ? -1 : std::stoi(text.substr(at + label.size(), 4), nullptr, 16);
 }
 
 // A run that waits gives its time slices away, which a multitasker hands to the other programs,
 // the node that holds the lock among them: while another run's lock keeps it from its words,
-// and in the pause before a report's key wait. The lock's wait still ends by the clock.
+// and in the pause before a report's key wait and all through that wait, a few seconds here. The
+// lock's wait still ends by the clock.
 TEST_F(QemuDosTest, ARunThatWaitsGivesUpItsTimeSlices) {
   makeNode("LOCKED", kOld);
   std::filesystem::create_directories(drive() / "PAUSE" /
@@ -109,7 +114,7 @@ TEST_F(QemuDosTest, ARunThatWaitsGivesUpItsTimeSlices) {
   }
   const BootResult result = boot(batch, Boot{.share = true}, [](Monitor& monitor) {
     ASSERT_TRUE(monitor.waitForText(kKeyPrompt, 60));
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // past the pause
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // past the pause, and on
     monitor.press("x");
   });
   ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
@@ -117,14 +122,102 @@ TEST_F(QemuDosTest, ARunThatWaitsGivesUpItsTimeSlices) {
   EXPECT_EQ(read("LOCKED/OUT.TXT"),
             kDosScreens.failedAWord(report("Permission denied", "0001:0065")));
   EXPECT_EQ(readBytes("LOCKED/NODE.DAT"), kOld);
-  EXPECT_GE(slicesIn(read("LOCK.TXT")), 18) << "fewer than one a tick in the lock's wait";
-  EXPECT_GE(slicesIn(read("PAUSE.TXT")), 1) << "none in the pause";
+  EXPECT_GE(countIn(read("LOCK.TXT"), "SLICES"), 18) << "fewer than one a tick in the lock's wait";
+  EXPECT_GE(countIn(read("PAUSE.TXT"), "SLICES"), 1) << "none in the pause";
+  EXPECT_GE(countIn(read("PAUSE.TXT"), "KEYSLICES"), 36) << "fewer than one a tick in the key wait";
   // The lock's 3 s (54 ticks), and the time to load and end a program or two; never a wait
   // that goes on past its clock.
   const int waited =
       std::stoi(read("T2.TXT").value_or("0")) - std::stoi(read("T1.TXT").value_or("0"));
   EXPECT_GE(waited, 54);
   EXPECT_LT(waited, 54 + 5 * 18) << "the wait went on past its 3 s";
+}
+
+// Another program that locks the second word the moment a run has let go of its check of the
+// words (GRAB.COM): the write that its lock refuses is made again until the lock's wait is
+// over. Let go within the wait, the floor is set whole; held past it, the first word stands new,
+// and the report names the second.
+TEST_F(QemuDosTest, AWordLockedAfterTheCheckIsWrittenOnceItIsLetGo) {
+  const struct {
+    const char* dir;
+    const char* ticks;  // how long GRAB.COM holds its lock
+    bool set;
+  } cases[] = {{"BRIEF", "18", true}, {"LONG", "200", false}};
+  std::vector<std::string> batch;
+  for (const auto& c : cases) {
+    makeNode(c.dir, kOld);
+    // Each holder comes just before its run, so that it meets that run's check alone.
+    batch.push_back("CD \\" + std::string(c.dir));
+    batch.push_back("\\GRAB.COM 103 2 " + std::string(c.ticks) + " CHECK >GRAB.TXT");
+    batch.push_back("CD \\");
+    const std::vector<std::string> lines = runIn(c.dir, " /HS", ">OUT.TXT");
+    batch.insert(batch.end(), lines.begin(), lines.end());
+  }
+  const BootResult result = boot(batch, Boot{.share = true});
+  ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
+  Bytes firstWordOnly = kOld;
+  firstWordOnly[101] = 1;
+  firstWordOnly[102] = 0;
+  for (const auto& c : cases) {
+    const std::string dir = c.dir;
+    EXPECT_EQ(read(dir + "/GRAB.TXT"), "HELD\r\n") << dir;
+    if (c.set) {
+      EXPECT_EQ(read(dir + "/OUT.TXT"), kDosScreens.confirmed("High Speed only")) << dir;
+      EXPECT_EQ(levelOf(read(dir + "/LEVEL.TXT")), "0") << dir;
+      EXPECT_EQ(readBytes(dir + "/NODE.DAT"), withWords(kOld, 1, 1, 1)) << dir;
+    } else {
+      EXPECT_EQ(read(dir + "/OUT.TXT"),
+                kDosScreens.failedAWord(report("Permission denied", "0001:0067")))
+          << dir;
+      EXPECT_EQ(levelOf(read(dir + "/LEVEL.TXT")), "1") << dir;
+      EXPECT_EQ(readBytes(dir + "/NODE.DAT"), firstWordOnly) << dir;
+    }
+  }
+}
+
+// A lock's wait across midnight, where the BIOS count goes back to 0, is counted across it
+// (GRAB.COM sets the count half a second before midnight as the run opens node.dat, and holds
+// the run's byte): held past the wait, the lock is reported after the wait's 3 s; let go after a
+// second, the floor is set.
+TEST_F(QemuDosTest, ALockWaitAcrossMidnightIsCountedAcrossIt) {
+  const std::string runsByte = std::to_string(kRunLockOffset) + " 1 ";
+  const struct {
+    const char* dir;
+    const char* ticks;  // how long GRAB.COM holds its lock
+    bool set;
+  } cases[] = {{"HELD", "1000", false}, {"BRIEF", "18", true}};
+  std::vector<std::string> batch;
+  for (const auto& c : cases) {
+    makeNode(c.dir, kOld);
+    batch.push_back("CD \\" + std::string(c.dir));
+    batch.push_back("\\GRAB.COM " + runsByte + c.ticks + " NOW MIDNIGHT >GRAB.TXT");
+    batch.push_back("CD \\");
+    const std::vector<std::string> lines = runIn(c.dir, " /HS", ">OUT.TXT");
+    batch.insert(batch.end(), lines.begin(), lines.end());
+    batch.push_back("\\KEYS.COM TICK >\\" + std::string(c.dir) + "\\TICK.TXT");
+  }
+  const BootResult result = boot(batch, Boot{.share = true});
+  ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
+  for (const auto& c : cases) {
+    const std::string dir = c.dir;
+    EXPECT_EQ(read(dir + "/GRAB.TXT"), "HELD\r\n") << dir;
+    // The ticks after midnight, and the 9 before it that the wait began with.
+    const int waited = std::stoi(read(dir + "/TICK.TXT").value_or("-1000")) + 9;
+    if (c.set) {
+      EXPECT_EQ(read(dir + "/OUT.TXT"), kDosScreens.confirmed("High Speed only")) << dir;
+      EXPECT_EQ(levelOf(read(dir + "/LEVEL.TXT")), "0") << dir;
+      EXPECT_EQ(readBytes(dir + "/NODE.DAT"), withWords(kOld, 1, 1, 1)) << dir;
+      EXPECT_GE(waited, 18) << dir << ": it went on before the lock was let go";
+    } else {
+      EXPECT_EQ(read(dir + "/OUT.TXT"),
+                kDosScreens.failedAWord(report("Permission denied", "0001:0065")))
+          << dir;
+      EXPECT_EQ(levelOf(read(dir + "/LEVEL.TXT")), "1") << dir;
+      EXPECT_EQ(readBytes(dir + "/NODE.DAT"), kOld) << dir;
+      EXPECT_GE(waited, 54) << dir << ": the wait ended at midnight";
+      EXPECT_LT(waited, 54 + 5 * 18) << dir << ": the wait went on past its 3 s";
+    }
+  }
 }
 
 // Ctrl-Break while a run waits for another run's lock, its node file open and its words next:

@@ -6,11 +6,12 @@
 // EINTR, "lock-EAGAIN" one that says another holds every lock; "interrupted-write" one that
 // answers EINTR to every write; "short-write" one whose writes
 // store one byte less than asked; "high-inodes" one whose inode numbers lie above 2^32, as on a
-// CIFS share of a Windows server; "two-links" one that says every file has a second name, and
+// CIFS share of a Windows server; "slow-open" one that takes 5 s to open a file that exists;
+// "two-links" one that says every file has a second name, and
 // lets owners be changed; "none" a working one. Elsewhere no file's owner can be changed.
 //
 // Usage: failing_fs BACKING MOUNTPOINT EIO|ENOSPC|EINTR|ENOLCK|lock-EIO|lock-EINTR|lock-EAGAIN|
-//        interrupted-write|short-write|high-inodes|two-links|none
+//        interrupted-write|short-write|high-inodes|slow-open|two-links|none
 // It stays in the foreground until the mount point is unmounted.
 #define FUSE_USE_VERSION 31
 #include <dirent.h>
@@ -58,6 +59,7 @@ int readDirectory(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, f
 }
 
 int openFile(const char* path, fuse_file_info* info) {
+  if (gMode == "slow-open") ::sleep(5);
   const int fd = ::open(backing(path).c_str(), info->flags);
   if (fd < 0) return -errno;
   info->fh = static_cast<uint64_t>(fd);

@@ -312,6 +312,26 @@ TEST_F(WineTest, TheConsoleShowsColoursAndWaitsForAKeyTypedAfterThePause) {
   EXPECT_THAT(screen, HasSubstr(report("Path/File access error", "0001:0000")));
 }
 
+// Ctrl-C before the words and outside the key wait (here while node.dat takes 5 s to open)
+// ends the run as it ends any console program, with the console's attributes as it found them.
+TEST_F(WineTest, CtrlCBeforeTheWordsEndsTheRunWithTheAttributesBack) {
+  const FailingMount mount(dir_ / "disk", dir_ / "node", "slow-open");
+  if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
+  const Bytes old(400, 0xEE);
+  writeFileBytes(dir_ / "disk" / "node.dat", old);
+  TerminalRun console(Launch{WINE_PATH,
+                             {ON_CONSOLE_EXE, "17", "-", windowsPath(TOVIK_EXE), "/HS"},
+                             (dir_ / "node").string(),
+                             nullptr});
+  ASSERT_TRUE(console.waitFor(kNoticeLine, 20)) << console.outcome().out;
+  console.type("\x03");
+  ASSERT_TRUE(console.endsWithin(20)) << console.outcome().out;
+  const std::string screen = plainText(console.outcome().out);
+  EXPECT_THAT(screen, HasSubstr("attributes 17")) << screen;
+  EXPECT_THAT(screen, Not(HasSubstr("High Speed only"))) << "Ctrl-C did not end the run";
+  EXPECT_EQ(readFileBytes(dir_ / "disk" / "node.dat"), old);
+}
+
 // However the key wait of a failed run ends, the run ends with status 1 and puts the console's
 // input mode back: a key, or Ctrl-C, which the terminal turns into SIGINT and wine into Ctrl-C's
 // event. (Wine sends no Ctrl-Break, nor a console's closing, to a program on a terminal.)
