@@ -49,12 +49,19 @@ Launch toolLaunch(std::vector<std::string> args, const std::string& dir,
   return Launch{first, std::move(words), dir, std::move(inChild)};
 }
 
-pid_t childOf(pid_t parent) {
-  const std::string children =
-      "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
-  for (int tries = 0; tries < 500; ++tries) {
-    pid_t child = 0;
-    if (std::ifstream(children) >> child) return child;
+pid_t tracedTool(pid_t tracer) {
+  const std::string proc = "/proc/" + std::to_string(tracer);
+  const std::string children = proc + "/task/" + std::to_string(tracer) + "/children";
+  const auto exe = [](const std::string& process) {
+    std::error_code error;
+    return std::filesystem::read_symlink(process + "/exe", error);
+  };
+  for (int tries = 0; tries < 2500; ++tries) {
+    std::ifstream listed(children);
+    for (pid_t child = 0; listed >> child;) {
+      const std::filesystem::path program = exe("/proc/" + std::to_string(child));
+      if (!program.empty() && program != exe(proc)) return child;  // past its exec
+    }
     usleep(2000);
   }
   return -1;

@@ -26,8 +26,10 @@ inline bool behindAnEmulator() { return TOVIK_LAUNCHER[0] != '\0'; }
 Launch tracedLaunch(std::vector<std::string> args, const std::string& dir,
                     const std::string& inject, std::function<void()> inChild = nullptr);
 
-/// The process that `parent` started, once it has started it; -1 when none shows in time.
-pid_t childOf(pid_t parent);
+/// The tool that the strace process `tracer` started, once it runs the tool (strace's own
+/// short-lived children, which it starts to try the kernel's tracing, are passed over); -1 when
+/// none shows in time.
+pid_t tracedTool(pid_t tracer);
 
 /// True once the process `pid` holds back every signal, as a run does between its words; false
 /// after `seconds`.

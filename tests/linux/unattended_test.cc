@@ -367,8 +367,6 @@ TEST_F(UnattendedTest, ALockHeldBrieflyIsWaitedForAndOneHeldLongIsReported) {
 TEST_F(UnattendedTest, ASignalBetweenTheWordsTakesEffectOnlyAfterThem) {
   const std::string children = "/proc/self/task/" + std::to_string(getpid()) + "/children";
   if (access(children.c_str(), R_OK) != 0) GTEST_SKIP() << "no " << children << " to find the run";
-  std::mt19937 random(24122026);
-  std::uniform_real_distribution<double> after(0.0, 0.5);
   // Every signal that ends a process and that another process may send: an alarm() that a
   // wrapper set survives its exec, and a CPU limit can run out. Those that name a fault too,
   // when another process sends them, and the two that the C library keeps for itself.
@@ -385,14 +383,22 @@ TEST_F(UnattendedTest, ASignalBetweenTheWordsTakesEffectOnlyAfterThem) {
     fs::remove(node());
     writeNode(Bytes(400, 0xEE));
     BackgroundRun tracer(slowed(dir_, "/HS", 0.1));
-    const pid_t tool = childOf(tracer.pid());
+    const pid_t tool = tracedTool(tracer.pid());
     ASSERT_GT(tool, 0);
-    std::this_thread::sleep_for(std::chrono::duration<double>(after(random)));
+    // Sent once the first word is in the file, in the first round of each signal, or the second
+    // in the other, and before the last: each write takes 0.1 s to return.
+    const std::size_t written = round < static_cast<int>(std::size(signals)) ? 101 : 103;
+    Bytes seen;
+    const auto start = std::chrono::steady_clock::now();
+    do {
+      seen = readNode();
+    } while (seen.size() > 122 && seen[written] != 1 && secondsSince(start) < 20);
+    ASSERT_EQ(seen[written], 1) << "the word at " << written << " was never written";
+    ASSERT_NE(seen[121], 1) << "the last word was in before " << strsignal(signal);
     kill(tool, signal);
     ASSERT_TRUE(tracer.endsWithin(30));
-    const std::string words = wordsOf(readNode());  // all old (0xEEEE) or all new
-    EXPECT_TRUE(words == "61166 61166 61166" || words == "1 1 1")
-        << words << " after " << strsignal(signal) << ", round " << round;
+    const std::string words = wordsOf(readNode());
+    EXPECT_EQ(words, "1 1 1") << "after " << strsignal(signal) << " past the word at " << written;
   }
 }
 
@@ -566,7 +572,7 @@ TEST_F(UnattendedTest, RootsNewFileIsTheBoardsBeforeASignalMayEndTheRun) {
   const fs::path board = makeDirectory("board", kBoard, kBoardGroup, 0755);
   // The third open is the creation: after the directory and the look for an existing file.
   BackgroundRun tracer(tracedLaunch({"/HS"}, board.string(), "openat:delay_exit=1000000:when=3"));
-  const pid_t tool = childOf(tracer.pid());
+  const pid_t tool = tracedTool(tracer.pid());
   ASSERT_GT(tool, 0);
   const auto start = std::chrono::steady_clock::now();
   while (!fs::exists(board / "node.dat") && secondsSince(start) < 10) usleep(1000);
