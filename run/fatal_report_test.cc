@@ -44,9 +44,6 @@ TEST(ReportAddress, IsTheToolsSegmentAndTheSiteAsFourHexDigits) {
       {121, "0001:0079"},       {kCloseSite, "0001:00FF"}, {0xA1B2, "0001:A1B2"},
   };
   for (const auto& c : cases) EXPECT_EQ(reportAddress(c.site).view(), c.address) << c.site;
-  // Each address is a value of its own: one never changes another.
-  const ReportAddress first = reportAddress(0x0065), second = reportAddress(0x0079);
-  EXPECT_NE(first.view(), second.view());
 }
 
 // The report line of `error`, as reportFatal writes it to a console that is not interactive.

@@ -32,6 +32,21 @@ static_assert([] {
   return true;
 }());
 
+// The flags follow one rule: each is 1 from its floor up, so that a lower floor clears what a
+// higher one set.
+static_assert([] {
+  for (const SwitchRow& row : SwitchTable) {
+    const bool from1200 = row.floor >= SpeedFloor::k1200Baud;
+    const bool from2400 = row.floor >= SpeedFloor::k2400Baud;
+    const bool highSpeed = row.floor == SpeedFloor::kHighSpeedOnly;
+    if (row.flags.atLeast1200 != from1200 || row.flags.atLeast2400 != from2400 ||
+        row.flags.highSpeedOnly != highSpeed) {
+      return false;
+    }
+  }
+  return true;
+}());
+
 /// The floor whose switch ends the command tail, or nothing when no switch does.
 std::optional<SpeedFloor> recognizeSwitch(std::string_view commandTail);
 

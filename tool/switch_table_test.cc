@@ -51,15 +51,4 @@ TEST(RecognizeSwitch, FindsTheFloorFromTheLastThreeCharacters) {
   }
 }
 
-TEST(SwitchTable, FlagsRiseWithTheFloor) {
-  for (const SwitchRow& row : SwitchTable) {
-    const bool from1200 = row.floor >= SpeedFloor::k1200Baud;
-    const bool from2400 = row.floor >= SpeedFloor::k2400Baud;
-    const bool highSpeed = row.floor == SpeedFloor::kHighSpeedOnly;
-    EXPECT_EQ(row.flags.atLeast1200, from1200 ? 1 : 0) << row.switchText;
-    EXPECT_EQ(row.flags.atLeast2400, from2400 ? 1 : 0) << row.switchText;
-    EXPECT_EQ(row.flags.highSpeedOnly, highSpeed ? 1 : 0) << row.switchText;
-  }
-}
-
 }  // namespace

@@ -19,6 +19,8 @@ class NodeFileTest : public NodeDirectoryTest {
     std::filesystem::current_path(dir_);
   }
   void TearDown() override {
+    // A failed assertion between the lock and its unlock leaves neither held for the next test.
+    systemFile().close();
     std::filesystem::current_path(previous_);
     NodeDirectoryTest::TearDown();
   }
