@@ -144,7 +144,8 @@ TEST_F(WineTest, TheScheduledTasksCommandsLogOnlyAFailure) {
     std::smatch named;
     ASSERT_TRUE(std::regex_search(command, named, std::regex(R"(cd /d C:\\TRIBBS\\(NODE\d))")))
         << command;
-    const fs::path node = dir_ / "TRIBBS" / named[1].str();
+    const std::string nodeName = named[1].str();
+    const fs::path node = dir_ / "TRIBBS" / nodeName;
     for (std::size_t at; (at = command.find("C:\\TRIBBS")) != std::string::npos;) {
       command.replace(at, 9, tribbs);
     }
@@ -167,6 +168,9 @@ TEST_F(WineTest, TheScheduledTasksCommandsLogOnlyAFailure) {
     EXPECT_THAT(std::string(logged.begin(), logged.end()),
                 HasSubstr(report("Path/File access error", "0001:0000")))
         << command;
+    EXPECT_THAT(std::string(logged.begin(), logged.end()),
+                HasSubstr(nodeName + ": no speed floor set\r\n"))
+        << command << ": the log does not name the node";
   }
 }
 
