@@ -473,6 +473,9 @@ TEST_F(ToolTest, OnlyAFileSystemWithoutLocksLetsARunGoOnWithoutThem) {
       {"lock-EAGAIN", {"Permission denied"}, kLockWaitSeconds - 0.5},
   };
   for (const auto& c : cases) {
+    // qemu-user makes a call that the kernel answers with 512 again, without end: the tool
+    // behind it never gets the answer that a real machine's kernel gives it.
+    if (std::string(c.mode) == "lock-EINTR" && behindAnEmulator()) continue;
     const fs::path disk = dir_ / (std::string("disk-") + c.mode);
     const fs::path mounted = dir_ / (std::string("node-") + c.mode);
     const FailingMount mount(disk, mounted, c.mode);
