@@ -9,8 +9,9 @@
 - the loop over several nodes (`for node in A B; do ...; done`): silent for good nodes, and for
   a failing one a line that names it and the report;
 - the lines that read the floor now (`find . -maxdepth 1 -iname node.dat ...` and the lines of
-  its block): the switch that set it, from node.dat or NODE.DAT, "no switch sets" for words that
-  no switch writes, and a sentence for no node.dat, a short one, or two;
+  its block): the switch that set it, from node.dat or NODE.DAT or through a link, "no switch
+  sets" for words that no switch writes, and a sentence for no node.dat, a short one, a
+  directory, or two names whatever their sizes;
 - the line that gives a node directory the board's ACL (`setfacl ... node1`): root's new
   node.dat there is the board's to write, and without the line's default ACL it is not
   (skipped when not root, or where setfacl or ACLs are missing).
@@ -29,7 +30,7 @@ ROOT_LINE = re.compile(r"^\s+(?:\S+\s+){5}setpriv --reuid=bbs --regid=bbs --init
                        r"sh -c 'cd (\S+) && (.+)'$")
 BOARD = "4242"  # the board's user and group, with no account
 LOOP_LINE = re.compile(r"^\s+for node in (\S+) (\S+); do (.+); done$")
-FLOOR_LINE = re.compile(r"^    (find \. -maxdepth 1 -iname node\.dat .+)$", re.DOTALL)
+FLOOR_LINE = re.compile(r"^    (find -L \. -maxdepth 1 -iname node\.dat .+)$", re.DOTALL)
 ACL_LINE = re.compile(r"^\s+(setfacl .+) node1$")
 REPORT = "Path/File access error in module TOVIK    at address 0001:0000"
 
@@ -109,16 +110,33 @@ def floor(match, scratch):
     if out != "no switch sets 0 1 1\n":
         problems.append("reads %r for the words 0 1 1" % out)
     missing = "no floor: node.dat is missing or shorter than 123 bytes\n"
-    for name, files in (("no node.dat", {}), ("a short node.dat", {"NODE.DAT": bytes(122)}),
-                        ("two names", {"node.dat": bytes(123), "NODE.DAT": bytes(123)})):
+    two = "two node files: tovik refuses this directory\n"
+    for name, files, expected in (
+            ("no node.dat", {}, missing),
+            ("a short node.dat", {"NODE.DAT": bytes(122)}, missing),
+            ("two names", {"node.dat": bytes(123), "NODE.DAT": bytes(123)}, two),
+            ("a short NODE.DAT beside a long node.dat", {"node.dat": bytes(123),
+                                                         "NODE.DAT": bytes(10)}, two),
+            ("a directory", {"node.dat": None}, "no floor: node.dat is a directory\n")):
         node = fresh(scratch + "/node")
         for file, data in files.items():
+            if data is None:
+                os.mkdir(os.path.join(node, file))
+                continue
             with open(os.path.join(node, file), "wb") as f:
                 f.write(data)
         out = sh(command, node)
-        expected = "two node files: the board may read either\n" if len(files) == 2 else missing
         if out != expected:
             problems.append("reads %r for %s" % (out, name))
+    # A link to the node file, which tovik follows in a directory of the user's own.
+    real, node = fresh(scratch + "/real"), fresh(scratch + "/node")
+    os.symlink(os.path.join(real, "NODE.DAT"), os.path.join(node, "node.dat"))
+    open(os.path.join(real, "NODE.DAT"), "wb").close()
+    subprocess.run(["tovik", "/24"], cwd=node, env={"PATH": PATH},
+                   stdout=subprocess.DEVNULL, check=True)
+    out = sh(command, node)
+    if out != "/24\n":
+        problems.append("reads %r through a link after /24" % out)
     return problems
 
 
