@@ -6,8 +6,9 @@
 - root's crontab line that runs it as the board's user (`setpriv ... sh -c 'cd DIR && ...'`),
   the same, run as root with the numbers of a user without an account in place of the board's
   name (skipped when not root);
-- the loop over several nodes (`for node in A B; do ...; done`): silent for good nodes, and for
-  a failing one a line that names it and the report;
+- the crontab line that loops over several nodes (`for node in A B; do ...; done`), run as cron
+  runs it (up to its first unescaped `%`, each `\%` made a `%`, the rest standard input): silent
+  for good nodes, and for a failing one a line that names it and the report;
 - the lines that read the floor now (`find . -maxdepth 1 -iname node.dat ...` and the lines of
   its block): the switch that set it, from node.dat or NODE.DAT or through a link, "no switch
   sets" for words that no switch writes, and a sentence for no node.dat, a short one, a
@@ -29,17 +30,36 @@ CRON_LINE = re.compile(r"^\s+(?:\S+\s+){5}cd (\S+) && (.+)$")
 ROOT_LINE = re.compile(r"^\s+(?:\S+\s+){5}setpriv --reuid=bbs --regid=bbs --init-groups "
                        r"sh -c 'cd (\S+) && (.+)'$")
 BOARD = "4242"  # the board's user and group, with no account
-LOOP_LINE = re.compile(r"^\s+for node in (\S+) (\S+); do (.+); done$")
+LOOP_LINE = re.compile(r"^\s+(?:\S+\s+){5}for node in (\S+) (\S+); do (.+); done$")
 FLOOR_LINE = re.compile(r"^    (find -L \. -maxdepth 1 -iname node\.dat .+)$", re.DOTALL)
 ACL_LINE = re.compile(r"^\s+(setfacl .+) node1$")
 REPORT = "Path/File access error in module TOVIK    at address 0001:0000"
 
 
-def sh(command, directory):
-    """What the shell line `command` prints in `directory`, standard error too."""
-    return subprocess.run(["/bin/sh", "-c", command], cwd=directory, stdin=subprocess.DEVNULL,
+def sh(command, directory, given=None):
+    """What the shell line `command` prints in `directory`, standard error too; `given` is its
+    standard input, if any."""
+    return subprocess.run(["/bin/sh", "-c", command], cwd=directory, input=given,
+                          stdin=None if given is not None else subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                           env={"PATH": PATH}).stdout
+
+
+def as_cron(command):
+    """What cron gives /bin/sh for a crontab line's command, and as its standard input: the
+    command up to its first % that no backslash escapes, each \\% made a %; the rest, with each
+    further % a line end."""
+    given, at = "", 0
+    while at < len(command):
+        if command.startswith("\\%", at):
+            given += "%"
+            at += 2
+        elif command[at] == "%":
+            return given, command[at + 1:].replace("%", "\n")
+        else:
+            given += command[at]
+            at += 1
+    return given, None
 
 
 def fresh(path, failing=False, owner=None):
@@ -56,12 +76,14 @@ def cron(match, scratch, wrap="%s", owner=None):
     good = fresh(scratch + "/good", owner=owner)
     failing = fresh(scratch + "/failing", True, owner)
     problems = []
-    out = sh(wrap % ("cd %s && %s" % (good, match.group(2))), scratch)
+    command, given = as_cron(match.group(2))
+    out = sh(wrap % ("cd %s && %s" % (good, command)), scratch, given)
     if out:
         problems.append("says %r for a good node" % out)
-    if not os.path.getsize(os.path.join(good, "node.dat")):
+    if not os.path.exists(os.path.join(good, "node.dat")) or \
+            not os.path.getsize(os.path.join(good, "node.dat")):
         problems.append("set no floor")
-    out = sh(wrap % ("cd %s && %s" % (failing, match.group(2))), scratch)
+    out = sh(wrap % ("cd %s && %s" % (failing, command)), scratch, given)
     if REPORT not in out:
         problems.append("says %r for a failing node" % out)
     return problems
@@ -78,14 +100,16 @@ def as_board(match, scratch):
 def loop(match, scratch):
     body = match.group(3)
     good, failing = fresh(scratch + "/good"), fresh(scratch + "/failing", True)
-    out = sh("for node in %s %s; do %s; done" % (good, failing, body), scratch)
+    command, given = as_cron("for node in %s %s; do %s; done" % (good, failing, body))
+    out = sh(command, scratch, given)
     named = [l for l in out.splitlines() if l.startswith(failing)]
     problems = []
     if good in out:
         problems.append("names the good node: %r" % out)
     if len(named) != 1 or REPORT not in out:
         problems.append("says %r for a failing node" % out)
-    if not os.path.getsize(os.path.join(good, "node.dat")):
+    if not os.path.exists(os.path.join(good, "node.dat")) or \
+            not os.path.getsize(os.path.join(good, "node.dat")):
         problems.append("set no floor")
     return problems
 
