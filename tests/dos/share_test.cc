@@ -133,90 +133,61 @@ TEST_F(QemuDosTest, ARunThatWaitsGivesUpItsTimeSlices) {
   EXPECT_LT(waited, 54 + 5 * 18) << "the wait went on past its 3 s";
 }
 
-// Another program that locks the second word the moment a run has let go of its check of the
-// words (GRAB.COM): the write that its lock refuses is made again until the lock's wait is
-// over. Let go within the wait, the floor is set whole; held past it, the first word stands new,
-// and the report names the second.
-TEST_F(QemuDosTest, AWordLockedAfterTheCheckIsWrittenOnceItIsLetGo) {
-  const struct {
-    const char* dir;
-    const char* ticks;  // how long GRAB.COM holds its lock
-    bool set;
-  } cases[] = {{"BRIEF", "18", true}, {"LONG", "200", false}};
-  std::vector<std::string> batch;
-  for (const auto& c : cases) {
-    makeNode(c.dir, kOld);
-    // Each holder comes just before its run, so that it meets that run's check alone.
-    batch.push_back("CD \\" + std::string(c.dir));
-    batch.push_back("\\GRAB.COM 103 2 " + std::string(c.ticks) + " CHECK >GRAB.TXT");
-    batch.push_back("CD \\");
-    const std::vector<std::string> lines = runIn(c.dir, " /HS", ">OUT.TXT");
-    batch.insert(batch.end(), lines.begin(), lines.end());
-  }
-  const BootResult result = boot(batch, Boot{.share = true});
-  ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
+// Another program's lock that comes and goes while a run sets the floor (GRAB.COM), waited for
+// by the clock. A lock on the second word taken the moment the run has let go of its check of
+// the words: the write that it refuses is made again until the lock's wait is over, so let go
+// within the wait the floor is set whole, and held past it the first word stands new and the
+// report names the second. A lock on the run's byte across midnight, where the BIOS count goes
+// back to 0 (GRAB.COM sets it half a second before midnight as the run opens node.dat): held
+// past the wait, it is reported after the wait's 3 s, not at midnight; let go after a second,
+// the floor is set.
+TEST_F(QemuDosTest, AnotherProgramsLockThatComesAndGoesIsWaitedForByTheClock) {
+  const std::string runsByte = std::to_string(kRunLockOffset) + " 1 ";
   Bytes firstWordOnly = kOld;
   firstWordOnly[101] = 1;
   firstWordOnly[102] = 0;
-  for (const auto& c : cases) {
-    const std::string dir = c.dir;
-    EXPECT_EQ(read(dir + "/GRAB.TXT"), "HELD\r\n") << dir;
-    if (c.set) {
-      EXPECT_EQ(read(dir + "/OUT.TXT"), kDosScreens.confirmed("High Speed only")) << dir;
-      EXPECT_EQ(levelOf(read(dir + "/LEVEL.TXT")), "0") << dir;
-      EXPECT_EQ(readBytes(dir + "/NODE.DAT"), withWords(kOld, 1, 1, 1)) << dir;
-    } else {
-      EXPECT_EQ(read(dir + "/OUT.TXT"),
-                kDosScreens.failedAWord(report("Permission denied", "0001:0067")))
-          << dir;
-      EXPECT_EQ(levelOf(read(dir + "/LEVEL.TXT")), "1") << dir;
-      EXPECT_EQ(readBytes(dir + "/NODE.DAT"), firstWordOnly) << dir;
-    }
-  }
-}
-
-// A lock's wait across midnight, where the BIOS count goes back to 0, is counted across it
-// (GRAB.COM sets the count half a second before midnight as the run opens node.dat, and holds
-// the run's byte): held past the wait, the lock is reported after the wait's 3 s; let go after a
-// second, the floor is set.
-TEST_F(QemuDosTest, ALockWaitAcrossMidnightIsCountedAcrossIt) {
-  const std::string runsByte = std::to_string(kRunLockOffset) + " 1 ";
   const struct {
     const char* dir;
-    const char* ticks;  // how long GRAB.COM holds its lock
-    bool set;
-  } cases[] = {{"HELD", "1000", false}, {"BRIEF", "18", true}};
+    std::string grab;     // GRAB.COM's tail: the bytes, how many ticks it holds them, and when
+    const char* address;  // of the report, or none when the floor is set
+    Bytes after;
+    int leastTicks = 0;  // the run's wait from half a second before midnight, when it began so
+    int mostTicks = 0;
+  } cases[] = {
+      {"BRIEF", "103 2 18 CHECK", nullptr, withWords(kOld, 1, 1, 1)},
+      {"LONG", "103 2 200 CHECK", "0001:0067", firstWordOnly},
+      {"HELD", runsByte + "1000 NOW MIDNIGHT", "0001:0065", kOld, 54, 54 + 5 * 18},
+      {"LETGO", runsByte + "18 NOW MIDNIGHT", nullptr, withWords(kOld, 1, 1, 1), 18, 54},
+  };
   std::vector<std::string> batch;
   for (const auto& c : cases) {
     makeNode(c.dir, kOld);
-    batch.push_back("CD \\" + std::string(c.dir));
-    batch.push_back("\\GRAB.COM " + runsByte + c.ticks + " NOW MIDNIGHT >GRAB.TXT");
-    batch.push_back("CD \\");
+    // Each holder comes just before its run, so that it meets that run alone.
+    const std::string dir = c.dir;
+    for (const std::string& line :
+         {"CD \\" + dir, "\\GRAB.COM " + c.grab + " >GRAB.TXT", std::string("CD \\")}) {
+      batch.push_back(line);
+    }
     const std::vector<std::string> lines = runIn(c.dir, " /HS", ">OUT.TXT");
     batch.insert(batch.end(), lines.begin(), lines.end());
-    batch.push_back("\\KEYS.COM TICK >\\" + std::string(c.dir) + "\\TICK.TXT");
+    batch.push_back("\\KEYS.COM TICK >\\" + dir + "\\TICK.TXT");
   }
   const BootResult result = boot(batch, Boot{.share = true});
   ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
   for (const auto& c : cases) {
     const std::string dir = c.dir;
     EXPECT_EQ(read(dir + "/GRAB.TXT"), "HELD\r\n") << dir;
+    EXPECT_EQ(read(dir + "/OUT.TXT"),
+              c.address ? kDosScreens.failedAWord(report("Permission denied", c.address))
+                        : kDosScreens.confirmed("High Speed only"))
+        << dir;
+    EXPECT_EQ(levelOf(read(dir + "/LEVEL.TXT")), c.address ? "1" : "0") << dir;
+    EXPECT_EQ(readBytes(dir + "/NODE.DAT"), c.after) << dir;
+    if (c.mostTicks == 0) continue;
     // The ticks after midnight, and the 9 before it that the wait began with.
     const int waited = std::stoi(read(dir + "/TICK.TXT").value_or("-1000")) + 9;
-    if (c.set) {
-      EXPECT_EQ(read(dir + "/OUT.TXT"), kDosScreens.confirmed("High Speed only")) << dir;
-      EXPECT_EQ(levelOf(read(dir + "/LEVEL.TXT")), "0") << dir;
-      EXPECT_EQ(readBytes(dir + "/NODE.DAT"), withWords(kOld, 1, 1, 1)) << dir;
-      EXPECT_GE(waited, 18) << dir << ": it went on before the lock was let go";
-    } else {
-      EXPECT_EQ(read(dir + "/OUT.TXT"),
-                kDosScreens.failedAWord(report("Permission denied", "0001:0065")))
-          << dir;
-      EXPECT_EQ(levelOf(read(dir + "/LEVEL.TXT")), "1") << dir;
-      EXPECT_EQ(readBytes(dir + "/NODE.DAT"), kOld) << dir;
-      EXPECT_GE(waited, 54) << dir << ": the wait ended at midnight";
-      EXPECT_LT(waited, 54 + 5 * 18) << dir << ": the wait went on past its 3 s";
-    }
+    EXPECT_GE(waited, c.leastTicks) << dir << ": the wait ended at midnight, or before the lock";
+    EXPECT_LT(waited, c.mostTicks) << dir << ": the wait went on past its 3 s";
   }
 }
 
