@@ -35,28 +35,21 @@ class File {
   /// a regular file is opened; where the host can tell, anything else fails.
   virtual FileFailure openForWriting(const char* name) = 0;
 
-  /// Before the first word: keeps other runs out until unlock() or close(), and holds back
-  /// whatever would end the process between the words (signals, Ctrl-C, Ctrl-Break, a closing
-  /// console). Waits kLockWaitSeconds at most, from the call, while another run holds
-  /// kRunLockOffset, or another program holds a lock on any of the `length` bytes from `offset`;
-  /// then kPermissionDenied, and no word may be written. kDiskFull, before anything is held,
-  /// where the host knows that a write that far into the file would be refused. Only where the
-  /// file system answers that it has no locks does it go on without them; any other failure of
-  /// the lock is answered, and no word may be written. The board's reads and writes of the bytes
-  /// are never stopped by what it holds: where locks are advisory (Linux), the words stay locked
-  /// until unlock(), through the writes and the commit, which stops no reader; where they are
-  /// mandatory (Windows, DOS with SHARE), the words are locked only for the moment it takes to
-  /// learn that nobody else holds them, and only the run's byte, far past the words, stays locked.
-  /// A Linux lock lasts only while the run holds its one descriptor on the file: closing any other
-  /// would drop it.
-  virtual FileFailure lock(std::uint32_t offset, std::uint32_t length) = 0;
+  /// Before the first word: keeps other runs out, and holds back whatever would end the process
+  /// (signals, Ctrl-C, Ctrl-Break, a closing console), until releaseWords() or close(). Waits
+  /// kLockWaitSeconds at most, from the call, while another run holds kRunLockOffset or another
+  /// program any of the `length` bytes from `offset`; then kPermissionDenied. Goes on unguarded
+  /// only where the file system answers that it has no locks; any other failure is answered, and
+  /// so is kDiskFull where the host knows that a write that far would be refused. After a
+  /// failure no word may be written. The board's own reads and writes are never stopped.
+  virtual FileFailure guardWords(std::uint32_t offset, std::uint32_t length) = 0;
 
-  /// Lets go of what lock() took; with nothing held it does nothing.
-  virtual void unlock() = 0;
+  /// Lets go of what guardWords() took; with nothing held it does nothing.
+  virtual void releaseWords() = 0;
 
   /// Writes `count` bytes at the absolute `offset`; storing fewer is kDiskFull. Where locks are
   /// mandatory, a write that another program's lock refuses is made again until kLockWaitSeconds
-  /// from lock() are over.
+  /// from guardWords() are over.
   virtual FileFailure writeAt(std::uint32_t offset, const void* bytes, std::size_t count) = 0;
 
   /// Puts every byte written so far on the medium, past every cache of the host's, so that a

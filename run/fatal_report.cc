@@ -49,7 +49,7 @@ void reportFatal(const FatalError& error, Console& console, File& file) {
   // The lock and the held signals go before the first byte: a report stalled on its output
   // neither keeps other runs out nor outlives a signal that would end it. The file stays open until
   // it is shown.
-  file.unlock();
+  file.releaseWords();
   console.endLine();
   writeReportLine(error, console);
   file.close();

@@ -52,7 +52,7 @@ std::string reportLine(const FatalError& error) {
   RecordingConsole console(log);
   RecordingFile file(log);
   reportFatal(error, console, file);
-  return log.size() == 4 ? log[2] : "";  // after the unlock and the line end
+  return log.size() == 4 ? log[2] : "";  // after the release and the line end
 }
 
 TEST(ReportFatal, PadsTheModuleNameToEightCharacters) {
@@ -70,14 +70,14 @@ TEST(ReportFatal, LetsGoOfTheLockFirstClosesAfterTheLineAndWaitsOnlyAtAnInteract
     RecordingConsole console(log, /*interactive=*/false);
     RecordingFile file(log);
     reportFatal(error, console, file);
-    EXPECT_THAT(log, ElementsAre("unlock", "line ", report, "close"));
+    EXPECT_THAT(log, ElementsAre("release", "line ", report, "close"));
   }
   {
     Log log;
     RecordingConsole console(log, /*interactive=*/true);
     RecordingFile file(log);
     reportFatal(error, console, file);
-    EXPECT_THAT(log, ElementsAre("unlock", "line ", report, "close", "line ",
+    EXPECT_THAT(log, ElementsAre("release", "line ", report, "close", "line ",
                                  "text Hit any key to return to system", "wait for key", "line "));
   }
 }

@@ -26,7 +26,7 @@ void writeNodeFlags(File& file, NodeFlags flags) {
       {121, flags.highSpeedOnly},
   };
   // From the first word's first byte to the last word's last.
-  raiseOnFailure(file.lock(words[0].offset, words[2].offset + 2 - words[0].offset),
+  raiseOnFailure(file.guardWords(words[0].offset, words[2].offset + 2 - words[0].offset),
                  words[0].offset);
   for (const auto& word : words) {
     const auto bits = static_cast<std::uint16_t>(word.value);
@@ -37,7 +37,7 @@ void writeNodeFlags(File& file, NodeFlags flags) {
   // The words are written only once they are on the medium: a disk that refuses them there
   // fails the last word, before any confirmation.
   raiseOnFailure(file.commit(), words[2].offset);
-  file.unlock();
+  file.releaseWords();
 }
 
 void closeNodeFile(File& file) { raiseOnFailure(file.close(), kCloseSite); }

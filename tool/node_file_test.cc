@@ -16,8 +16,8 @@ TEST(WriteNodeFlags, WritesSignedLittleEndianWordsAt101103And121UnderTheLockThen
     writeNodeFlags(file, {-2, 0x1234, 0x7F00});
   });
   EXPECT_FALSE(ending.error);
-  EXPECT_THAT(ending.log, ElementsAre("lock 101 22", "write 101 FE FF", "write 103 34 12",
-                                      "write 121 00 7F", "commit", "unlock"));
+  EXPECT_THAT(ending.log, ElementsAre("guard 101 22", "write 101 FE FF", "write 103 34 12",
+                                      "write 121 00 7F", "commit", "release"));
 }
 
 TEST(NodeFile, AFailingOpenOrCloseIsRaisedAtItsOwnSite) {

@@ -1,4 +1,7 @@
-// The node file through DOS's handle services.
+// The node file through DOS's handle services. SHARE's locks are mandatory, so the words are
+// locked only for the moment it takes to learn that nobody else holds them, and only the run's
+// byte, far past any node.dat's end, stays locked while the run writes: the board may read the
+// words. Without SHARE there are no locks.
 #include "host/dos/critical_error.h"
 #include "host/dos/dos_calls.h"
 #include "host/dos/dos_errors.h"
@@ -52,11 +55,9 @@ class DosFile final : public File {
     return put(offset, bytes, count);
   }
 
-  FileFailure lock(std::uint32_t offset, std::uint32_t length) override {
-    // SHARE's locks are mandatory: the run's byte lies far past the words, and the words are
-    // locked only for the moment it takes to learn that nobody else holds them, so that the
-    // board may read them while the run writes. Without SHARE there are no locks, and the run
-    // goes on; any other answer is a failure.
+  FileFailure guardWords(std::uint32_t offset, std::uint32_t length) override {
+    // Held by another run or program: waited for. No SHARE: no locks, and the run goes on. Any
+    // other answer is a failure.
     lockStart_ = biosTicks();
     for (;;) {
       DosAnswer answer = {false, 0};
@@ -80,7 +81,7 @@ class DosFile final : public File {
     }
   }
 
-  void unlock() override {
+  void releaseWords() override {
     if (locked_) dosLock(handle_, kRunLockOffset, 1, true);
     locked_ = false;
   }
@@ -100,7 +101,7 @@ class DosFile final : public File {
 
   FileFailure close() override {
     if (handle_ == kNoHandle) return kFileOk;
-    unlock();
+    releaseWords();
     const unsigned handle = handle_;
     handle_ = kNoHandle;
     forgetCriticalError();
@@ -129,7 +130,7 @@ class DosFile final : public File {
     return kFileOk;
   }
 
-  // True while the lock's wait, from the start of lock(), is not over. Out of line, as the
+  // True while the lock's wait, from the start of guardWords(), is not over. Out of line, as the
   // lock and every write ask it, and TOVIK.COM's bytes count.
   [[gnu::noinline]] bool stillWaiting() const {
     return ticksSince(lockStart_) < ticksIn(kLockWaitSeconds * 1000UL);
@@ -139,7 +140,7 @@ class DosFile final : public File {
   bool locked_ = false;
   unsigned version_ = 0;
   std::uint32_t length_ = 0;     // the file's length, as far as this run knows it
-  std::uint32_t lockStart_ = 0;  // the BIOS tick count as lock() began
+  std::uint32_t lockStart_ = 0;  // the BIOS tick count as guardWords() began
 };
 
 DosFile gFile;

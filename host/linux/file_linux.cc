@@ -1,4 +1,6 @@
-// The node file on a Linux file system.
+// The node file on a Linux file system. Its locks are advisory, so the words stay locked from
+// guardWords() to releaseWords(), through the writes and the commit, which stops no reader. A
+// lock lasts only while the run holds its one descriptor on the file: closing any other drops it.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -42,7 +44,7 @@ class LinuxFile final : public File {
  public:
   FileFailure openForWriting(const char* name) override { return openNodeForWriting(name, fd_); }
 
-  FileFailure lock(std::uint32_t offset, std::uint32_t length) override {
+  FileFailure guardWords(std::uint32_t offset, std::uint32_t length) override {
     const double start = secondsNow();  // the wait's clock, whatever the calls then take
     // A limit on the size of files (ulimit -f) below the last word's end refuses a write at or
     // past it, whatever the file's length: then no word is written at all.
@@ -73,7 +75,7 @@ class LinuxFile final : public File {
     }
   }
 
-  void unlock() override {
+  void releaseWords() override {
     if (!holding_) return;
     struct flock all = {};
     all.l_type = F_UNLCK;
@@ -98,7 +100,7 @@ class LinuxFile final : public File {
 
   FileFailure close() override {
     if (fd_ < 0) return kFileOk;
-    unlock();
+    releaseWords();
     const int result = ::close(fd_);
     fd_ = -1;
     return result < 0 ? failureOf(errno, FileStep::kWrite) : kFileOk;

@@ -19,7 +19,8 @@ class NodeFileTest : public NodeDirectoryTest {
     std::filesystem::current_path(dir_);
   }
   void TearDown() override {
-    // A failed assertion between the lock and its unlock leaves neither held for the next test.
+    // A failed assertion between guardWords() and releaseWords() leaves nothing held for the next
+    // test.
     systemFile().close();
     std::filesystem::current_path(previous_);
     NodeDirectoryTest::TearDown();
@@ -35,13 +36,13 @@ class NodeFileTest : public NodeDirectoryTest {
   static void setFloor(unsigned char w101, unsigned char w103, unsigned char w121) {
     File& file = systemFile();
     ASSERT_EQ(file.openForWriting("node.dat"), kFileOk);
-    ASSERT_EQ(file.lock(101, 22), kFileOk);
+    ASSERT_EQ(file.guardWords(101, 22), kFileOk);
     for (const auto& [offset, low] : {std::pair{101u, w101}, {103u, w103}, {121u, w121}}) {
       const unsigned char word[2] = {low, 0};
       ASSERT_EQ(file.writeAt(offset, word, sizeof word), kFileOk) << offset;
     }
     ASSERT_EQ(file.commit(), kFileOk);
-    file.unlock();
+    file.releaseWords();
     ASSERT_EQ(file.close(), kFileOk);
   }
   static void putWord(Bytes& bytes, std::size_t offset, unsigned char low) {

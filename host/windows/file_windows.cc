@@ -1,4 +1,6 @@
-// The node file through the Win32 file API.
+// The node file through the Win32 file API. Windows' locks are mandatory, so the words are locked
+// only for the moment it takes to learn that nobody else holds them, and only the run's byte, far
+// past any node.dat's end, stays locked while the run writes: the board may read the words.
 #include <windows.h>
 
 #include "host/file.h"
@@ -32,15 +34,13 @@ class WindowsFile final : public File {
     return kFileOk;
   }
 
-  FileFailure lock(std::uint32_t offset, std::uint32_t length) override {
+  FileFailure guardWords(std::uint32_t offset, std::uint32_t length) override {
     lockStart_ = GetTickCount();  // the wait ends by the clock, whatever a Sleep lasts
     gWritingWords = 1;
     SetConsoleCtrlHandler(holdWhileWriting, TRUE);
     for (;;) {
       DWORD error = ERROR_SUCCESS;
       if (!locked_) locked_ = lockBytes(kRunLockOffset, 1, error);
-      // Windows' locks are mandatory, so the words are locked only for the moment it takes to
-      // learn that nobody else holds them: the board may read them while the run writes.
       if (locked_ && lockBytes(offset, length, error)) {
         unlockBytes(offset, length);
         return kFileOk;
@@ -54,7 +54,7 @@ class WindowsFile final : public File {
     }
   }
 
-  void unlock() override {
+  void releaseWords() override {
     if (locked_) unlockBytes(kRunLockOffset, 1);
     locked_ = false;
     if (gWritingWords != 0) {
@@ -85,7 +85,7 @@ class WindowsFile final : public File {
 
   FileFailure close() override {
     if (handle_ == INVALID_HANDLE_VALUE) return kFileOk;
-    unlock();
+    releaseWords();
     const BOOL closed = CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
     return closed ? kFileOk : failureOfWindowsError(GetLastError());
@@ -104,7 +104,7 @@ class WindowsFile final : public File {
     return false;
   }
 
-  // True while the lock's wait, from the start of lock(), is not over; the tick count's wrap
+  // True while the lock's wait, from the start of guardWords(), is not over; the tick count's wrap
   // after 49.7 days is counted across.
   bool stillWaiting() const { return GetTickCount() - lockStart_ < kLockWaitSeconds * 1000UL; }
 
@@ -116,7 +116,7 @@ class WindowsFile final : public File {
 
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   bool locked_ = false;
-  DWORD lockStart_ = 0;  // GetTickCount() as lock() began
+  DWORD lockStart_ = 0;  // GetTickCount() as guardWords() began
 };
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "host/file.h"
 #include "tool/fatal_error.h"
 
-// One entry a call: "colour 12", "line 2400 baud minimum", "open node.dat", "lock 101 22",
+// One entry a call: "colour 12", "line 2400 baud minimum", "open node.dat", "guard 101 22",
 // "write 101 01 00".
 using Log = std::vector<std::string>;
 
@@ -45,7 +45,7 @@ class RecordingConsole final : public Console {
 
 class RecordingFile final : public File {
  public:
-  // `failingCall` counts from 0 the calls that can fail (all but unlock); that call answers
+  // `failingCall` counts from 0 the calls that can fail (all but releaseWords); that call answers
   // `failure`.
   explicit RecordingFile(Log& log, int failingCall = -1, FileFailure failure = kFileOk)
       : log_(log), failingCall_(failingCall), failure_(failure) {}
@@ -62,10 +62,10 @@ class RecordingFile final : public File {
     }
     return record(entry);
   }
-  FileFailure lock(std::uint32_t offset, std::uint32_t length) override {
-    return record("lock " + std::to_string(offset) + " " + std::to_string(length));
+  FileFailure guardWords(std::uint32_t offset, std::uint32_t length) override {
+    return record("guard " + std::to_string(offset) + " " + std::to_string(length));
   }
-  void unlock() override { log_.push_back("unlock"); }
+  void releaseWords() override { log_.push_back("release"); }
   FileFailure commit() override { return record("commit"); }
   FileFailure close() override { return record("close"); }
 
