@@ -9,7 +9,7 @@ set(TOVIK_HOST dos)
 
 set(CMAKE_CXX_FLAGS_INIT
   "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics \
--mregparm=3 -freg-struct-return -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-pie \
+-mregparm=3 -freg-struct-return -mpreferred-stack-boundary=2 -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-pie \
 -ffunction-sections -fdata-sections")
 set(CMAKE_EXE_LINKER_FLAGS_INIT
   "-m16 -nostdlib -static -no-pie -Wl,--gc-sections -Wl,--build-id=none \

@@ -34,9 +34,11 @@ class Console {
   /// appears is shown.
   virtual void waitForKey(std::string_view prompt) = 0;
 
-  /// Resets the colour when one was set; false when any text failed to reach its output, which
-  /// standard error then says.
+  /// Resets the colour when one was set; false when any text failed to reach its output.
   virtual bool finish() = 0;
+
+  /// Why the output failed, in the system's words; empty where the system gives none.
+  virtual std::string_view outputFailure() = 0;
 
   /// Sends the text written from now on to standard error instead, with no colour.
   virtual void useStandardError() = 0;

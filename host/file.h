@@ -32,7 +32,8 @@ constexpr int kLockWaitSeconds = 3;
 class File {
  public:
   /// Opens `name` for writing without truncating it, first creating it empty when absent. Only
-  /// a regular file is opened; where the host can tell, anything else fails.
+  /// a regular file is opened; where the host can tell, anything else fails. A failed open
+  /// leaves nothing open.
   virtual FileFailure openForWriting(const char* name) = 0;
 
   /// Before the first word: keeps other runs out, and holds back whatever would end the process

@@ -38,5 +38,5 @@ class OutputBuffer {
   SendSome sendSome_;
   int error_ = 0;
   std::size_t used_ = 0;
-  char bytes_[256] = {};
+  char bytes_[256];  // only ever read after they are written
 };

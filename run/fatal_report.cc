@@ -32,8 +32,8 @@ std::string_view fatalMessage(FileFailure code) {
 
 ReportAddress reportAddress(FailSite site) {
   ReportAddress address = {{'0', '0', '0', '1', ':'}};
-  for (int digit = 0; digit < 4; ++digit) {
-    address.text[8 - digit] = "0123456789ABCDEF"[(site >> (4 * digit)) & 0xF];
+  for (char* digit = address.text + 8; digit > address.text + 4; --digit, site >>= 4) {
+    *digit = "0123456789ABCDEF"[site & 0xF];
   }
   return address;
 }
@@ -58,4 +58,20 @@ void reportFatal(const FatalError& error, Console& console, File& file) {
     console.waitForKey("Hit any key to return to system");
     console.endLine();
   }
+}
+
+void reportLostOutput(Console& console, const FatalError* error) {
+  const std::string_view reason = console.outputFailure();
+  console.useStandardError();
+  console.write("tovik: cannot write to standard output");
+  if (!reason.empty()) {
+    console.write(": ");
+    console.write(reason);
+  }
+  console.endLine();
+  if (error != nullptr) {
+    console.write("tovik: ");
+    writeReportLine(*error, console);
+  }
+  console.finish();
 }

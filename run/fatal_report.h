@@ -26,3 +26,7 @@ void writeReportLine(const FatalError& error, Console& console);
 /// Lets go of `file`'s lock, writes the report to `console`, closes `file`, and at an
 /// interactive console waits for a key. The caller then ends the process.
 void reportFatal(const FatalError& error, Console& console, File& file);
+
+/// Says on standard error that `console`'s output failed, and why; then, for a failed run, the
+/// report line of `error` (null for none). Finishes the console.
+void reportLostOutput(Console& console, const FatalError* error);

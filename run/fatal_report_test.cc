@@ -82,4 +82,30 @@ TEST(ReportFatal, LetsGoOfTheLockFirstClosesAfterTheLineAndWaitsOnlyAtAnInteract
   }
 }
 
+TEST(ReportLostOutput, SaysOnStandardErrorWhyTheScreenFailedThenAnyReport) {
+  const FatalError error{kDiskFull, 121};
+  const struct {
+    std::string failure;
+    const FatalError* error;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"No space left on device",
+       &error,
+       {"standard error", "line tovik: cannot write to standard output: No space left on device",
+        "line tovik: Disk full in module TOVIK    at address 0001:0079", "finish"}},
+      {"Broken pipe",
+       nullptr,
+       {"standard error", "line tovik: cannot write to standard output: Broken pipe", "finish"}},
+      // A host whose errors have no words of their own.
+      {"", nullptr, {"standard error", "line tovik: cannot write to standard output", "finish"}},
+  };
+  for (const auto& c : cases) {
+    Log log;
+    RecordingConsole console(log);
+    console.failOutput(c.failure);
+    reportLostOutput(console, c.error);
+    EXPECT_EQ(log, c.log) << c.failure;
+  }
+}
+
 }  // namespace

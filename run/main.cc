@@ -12,28 +12,25 @@ constexpr int kFloorSet = 0;
 constexpr int kFailed = 1;  // the fatal report, or a screen that could not be written
 constexpr int kSwitchesListed = 2;
 
-[[noreturn]] void endRun(int status) {
-  if (!systemConsole().finish()) status = kFailed;
+// Ends the process with `status`, or with kFailed when the screen lost text: standard error
+// then says so, and gives the report of `error`, for cron's mail and a log.
+[[noreturn]] void endRun(int status, const FatalError* error) {
+  Console& console = systemConsole();
+  if (!console.finish()) {
+    reportLostOutput(console, error);
+    status = kFailed;
+  }
   endProcess(status);
 }
 
 }  // namespace
 
 void raiseFatal(const FatalError& error) {
-  Console& console = systemConsole();
-  reportFatal(error, console, systemFile());
-  if (!console.finish()) {
-    // The screen could not take the report: standard error says why the run failed, for cron's
-    // mail and a log.
-    console.useStandardError();
-    console.write("tovik: ");
-    writeReportLine(error, console);
-    console.finish();
-  }
-  endProcess(kFailed);
+  reportFatal(error, systemConsole(), systemFile());
+  endRun(kFailed, &error);
 }
 
 int main(int argc, char** argv) {
   const bool floorSet = runBody(commandTail(argc, argv), systemConsole(), systemFile());
-  endRun(floorSet ? kFloorSet : kSwitchesListed);
+  endRun(floorSet ? kFloorSet : kSwitchesListed, nullptr);
 }

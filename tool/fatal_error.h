@@ -19,5 +19,6 @@ struct FatalError {
 
 /// Ends the run with `error` at once: run control reports it and ends the process. It never
 /// returns and unwinds nothing, so no destructor of a caller runs: whatever must be let go (the
-/// node file, its lock) is let go by reportFatal, never by a destructor.
+/// node file, its lock) is let go by reportFatal, never by a destructor. Defined by the program
+/// in run/main.cc, and by the tests' fakes, where it ends the child process that a test runs.
 [[noreturn]] void raiseFatal(const FatalError& error);

@@ -75,11 +75,10 @@ class DosConsole final : public Console {
 
   bool finish() override {
     out_.flush();
-    if (out_.error() == 0) return true;
-    static const char kMessage[] = "tovik: cannot write to standard output\r\n";
-    dosWrite(2, kMessage, sizeof kMessage - 1);
-    return false;
+    return out_.error() == 0;
   }
+
+  std::string_view outputFailure() override { return {}; }  // the error codes have no texts here
 
   void useStandardError() override {
     gOutputHandle = 2;

@@ -33,14 +33,20 @@ class DosFile final : public File {
       opened = dosOpen(name, kWriteOnlyDenyNone);
     }
     if (opened.failed) return failed(DosStep::kOpen);
-    handle_ = opened.value;
     // A name that a loaded driver answers to is a device, not a node file.
-    if (dosDeviceInfo(handle_) & kIsDevice) return kPathFileAccessError;
-    // Where the file ends, which only a seek tells without reading it: see writeAt.
-    const DosAnswer end = dosSeek(handle_, 0, true);
-    if (end.failed) return failed(DosStep::kOpen);
-    length_ = end.value;
-    return kFileOk;
+    FileFailure refused = kPathFileAccessError;
+    if ((dosDeviceInfo(opened.value) & kIsDevice) == 0) {
+      // Where the file ends, which only a seek tells without reading it: see writeAt.
+      const DosAnswer end = dosSeek(opened.value, 0, true);
+      if (!end.failed) {
+        handle_ = opened.value;
+        length_ = end.value;
+        return kFileOk;
+      }
+      refused = failed(DosStep::kOpen);
+    }
+    dosClose(opened.value);
+    return refused;
   }
 
   FileFailure writeAt(std::uint32_t offset, const void* bytes, std::size_t count) override {

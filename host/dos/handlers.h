@@ -1,4 +1,4 @@
-// The interrupt handlers of TOVIK.COM, written with its start (start.cc), and what they note.
+// The interrupt handlers of TOVIK.COM, and what they note.
 #pragma once
 
 extern "C" {

@@ -12,6 +12,7 @@ add_library(tovik_host STATIC
   host/dos/dos_calls.cc
   host/dos/dos_failure.cc
   host/dos/file_dos.cc
+  host/dos/handlers.cc
   host/dos/process_dos.cc
   host/dos/runtime.cc
   host/dos/start.cc)

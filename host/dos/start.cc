@@ -1,6 +1,5 @@
 // The start of TOVIK.COM: DOS jumps to its first byte at offset 100h, with CS, DS, ES and SS
-// on the program's segment and SP at its top.
-// The handlers of INT 23h and 24h are here too, and the 386 check: the start's own code.
+// on the program's segment and SP at its top. The 386 check is the start's own code.
 #include "host/dos/dos_calls.h"
 #include "host/dos/handlers.h"
 
@@ -61,26 +60,6 @@ tovikNeeds386:
   calll main
   movb $0x4C, %ah             # main's status, in AL, is the ERRORLEVEL
   int $0x21
-
-  .text
-  .code16
-  .globl tovikBreakHandler, tovikCriticalHandler
-tovikBreakHandler:            # INT 23h, and 1Bh in the key wait: as if no key had been pressed
-  iret
-tovikCriticalHandler:         # INT 24h: note the error, answer Fail
-  pushw %di
-  andw $0xFF, %di
-  addw $0x13, %di
-  movw %di, %cs:tovikCriticalError
-  popw %di
-  movb $3, %al
-  iret
-  .code16gcc
-
-  .data
-  .globl tovikCriticalError
-tovikCriticalError:
-  .word 0
 )");
 
 void tovikStart() {

@@ -5,11 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iterator>
 
 #include "host/console.h"
 #include "host/linux/interrupted_call.h"
@@ -38,6 +36,61 @@ void restoreAndDie(int signal) {
   ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
   resetColourNow();
   ::raise(signal);  // the handler was reset to the default on entry, so this ends the process
+}
+
+// For as long as it lives, every signal that would end the key wait puts the terminal back
+// first; one that was ignored when the run started (nohup, a daemon's start) stays ignored.
+// Those that the C library keeps for itself take no handler: they are held back, and one that
+// came ends the run once the handlers and the mask are given back.
+class EndingSignals {
+ public:
+  EndingSignals() {
+    struct sigaction ending = {};
+    ending.sa_handler = restoreAndDie;
+    ending.sa_flags = SA_RESETHAND;
+    sigemptyset(&ending.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) {
+      if (!endsTheProcess(signal)) continue;
+      if (::sigaction(signal, nullptr, &previous_[signal]) != 0) {
+        held_ |= signalBit(signal);
+        continue;
+      }
+      taken_[signal] =
+          previous_[signal].sa_handler == SIG_DFL && ::sigaction(signal, &ending, nullptr) == 0;
+    }
+    savedMask_ = blockSignals(held_);
+  }
+  ~EndingSignals() {
+    for (int signal = 1; signal < NSIG; ++signal) {
+      if (taken_[signal]) ::sigaction(signal, &previous_[signal], nullptr);
+    }
+    setSignalMask(savedMask_);
+  }
+  EndingSignals(const EndingSignals&) = delete;
+  EndingSignals& operator=(const EndingSignals&) = delete;
+
+  /// The signals held back instead of handled.
+  KernelSignals held() const { return held_; }
+
+ private:
+  struct sigaction previous_[NSIG];
+  bool taken_[NSIG] = {};
+  KernelSignals held_ = 0;
+  KernelSignals savedMask_ = 0;
+};
+
+// Waits for a key on standard input, or until one of the signals held back is sent.
+void waitForKeyOrSignal(KernelSignals held) {
+  // A terminal opened non-blocking may answer that no key is there after all: then wait again.
+  const int heldSent = held == 0 ? -1 : signalDescriptor(held);
+  pollfd waits[] = {{STDIN_FILENO, POLLIN, 0}, {heldSent, POLLIN, 0}};
+  while (::poll(waits, 2, -1) >= 0 || errno == EINTR) {
+    if (waits[1].revents != 0) break;
+    if (waits[0].revents == 0) continue;
+    char key;
+    if (::read(STDIN_FILENO, &key, 1) >= 0 || (errno != EINTR && errno != EAGAIN)) break;
+  }
+  if (heldSent >= 0) ::close(heldSent);
 }
 
 int gOutput = STDOUT_FILENO;  // until a failed run's report needs standard error
@@ -89,26 +142,7 @@ class LinuxConsole final : public Console {
       out_.flush();
       return;
     }
-    struct sigaction ending = {};
-    ending.sa_handler = restoreAndDie;
-    ending.sa_flags = SA_RESETHAND;
-    sigemptyset(&ending.sa_mask);
-    // Every signal that would end the wait puts the terminal back first; one that was ignored
-    // when the run started (nohup, a daemon's start) stays ignored. Those that the C library
-    // keeps for itself take no handler: they are held back until the terminal is back.
-    struct sigaction previous[NSIG];
-    bool taken[NSIG] = {};
-    KernelSignals held = 0;
-    for (int signal = 1; signal < NSIG; ++signal) {
-      if (!endsTheProcess(signal)) continue;
-      if (::sigaction(signal, nullptr, &previous[signal]) != 0) {
-        held |= signalBit(signal);
-        continue;
-      }
-      taken[signal] =
-          previous[signal].sa_handler == SIG_DFL && ::sigaction(signal, &ending, nullptr) == 0;
-    }
-    const KernelSignals savedMask = blockSignals(held);
+    const EndingSignals signals;  // given back last: one held back then ends the run
 
     termios raw = gSavedModes;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);  // Ctrl-C is a key too
@@ -123,35 +157,20 @@ class LinuxConsole final : public Console {
                             kKeyWaitPauseMilliseconds % 1000 * 1000L * 1000};
     ::nanosleep(&pause, nullptr);
     ::tcflush(STDIN_FILENO, TCIFLUSH);
-    // A key, or one of the signals held back, which ends the wait once the terminal is back. A
-    // terminal opened non-blocking may answer that no key is there after all: then wait again.
-    const int heldSent = held == 0 ? -1 : signalDescriptor(held);
-    pollfd waits[] = {{STDIN_FILENO, POLLIN, 0}, {heldSent, POLLIN, 0}};
-    while (::poll(waits, 2, -1) >= 0 || errno == EINTR) {
-      if (waits[1].revents != 0) break;
-      if (waits[0].revents == 0) continue;
-      char key;
-      if (::read(STDIN_FILENO, &key, 1) >= 0 || (errno != EINTR && errno != EAGAIN)) break;
-    }
-    if (heldSent >= 0) ::close(heldSent);
+    // A key, or one of the signals held back, which ends the run once the terminal is back.
+    waitForKeyOrSignal(signals.held());
 
     // Flushing drops the rest of a key that sends several bytes, such as an arrow.
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedModes);
-    for (int signal = 1; signal < NSIG; ++signal) {
-      if (taken[signal]) ::sigaction(signal, &previous[signal], nullptr);
-    }
-    setSignalMask(savedMask);  // one held back ends the run now, with the terminal back
   }
 
   bool finish() override {
     if (gColoured) out_.append(kResetForeground, sizeof kResetForeground - 1);
     out_.flush();
-    if (out_.error() != 0) {
-      std::fprintf(stderr, "tovik: cannot write to standard output: %s\n",
-                   std::strerror(out_.error()));
-    }
     return out_.error() == 0;
   }
+
+  std::string_view outputFailure() override { return std::strerror(out_.error()); }
 
   void useStandardError() override {
     gOutput = STDERR_FILENO;

@@ -86,27 +86,22 @@ int createWhereOthersWrite(int dir, const char* name, int flags, const struct st
   return created;
 }
 
-// Opens the file `name` in `dir` for writing into `fd`, never through a link: `link` says that
-// `name` is one, which only the caller may follow, and only where only `user` may write `dir`.
-FileFailure openWithoutFollowing(int dir, const char* name, uid_t user, int& fd, bool& link) {
-  struct stat here;
-  if (::fstat(dir, &here) != 0) return failureOf(errno, FileStep::kOpen);
-  const bool shared = othersMayWrite(here, user);
-  // Non-blocking, so that a FIFO or a device of that name fails instead of hanging.
-  const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
-  int opened;
-  if (!shared) {
-    opened = ::openat(dir, name, flags | O_CREAT, 0666);
-  } else {
-    opened = ::openat(dir, name, flags);
-    if (opened < 0 && errno == ENOENT) {
-      opened = createWhereOthersWrite(dir, name, flags, here, user);
-      if (opened < 0 && errno == EEXIST) opened = ::openat(dir, name, flags);  // made meanwhile
-    }
+// Opens `name` in `dir`, whose status is `here`, with `flags`, creating it when absent; where
+// others may write `dir` (`shared`), only as createWhereOthersWrite creates. -1 with errno.
+int openOrCreate(int dir, const char* name, int flags, const struct stat& here, bool shared,
+                 uid_t user) {
+  if (!shared) return ::openat(dir, name, flags | O_CREAT, 0666);
+  int opened = ::openat(dir, name, flags);
+  if (opened < 0 && errno == ENOENT) {
+    opened = createWhereOthersWrite(dir, name, flags, here, user);
+    if (opened < 0 && errno == EEXIST) opened = ::openat(dir, name, flags);  // made meanwhile
   }
-  link = opened < 0 && errno == ELOOP && !shared;
-  if (opened < 0) return failureOf(errno, FileStep::kOpen);
+  return opened;
+}
 
+// Keeps `opened` as the node file `fd` when it is one: a regular file, of one name where others
+// may write its directory (`shared`), on a descriptor above the standard streams. Else closes it.
+FileFailure keepNodeFile(int opened, bool shared, int& fd) {
   struct stat file;
   const bool refused =
       ::fstat(opened, &file) != 0 || !S_ISREG(file.st_mode) || (shared && file.st_nlink > 1);
@@ -124,6 +119,20 @@ FileFailure openWithoutFollowing(int dir, const char* name, uid_t user, int& fd,
   }
   fd = opened;
   return kFileOk;
+}
+
+// Opens the file `name` in `dir` for writing into `fd`, never through a link: `link` says that
+// `name` is one, which only the caller may follow, and only where only `user` may write `dir`.
+FileFailure openWithoutFollowing(int dir, const char* name, uid_t user, int& fd, bool& link) {
+  struct stat here;
+  if (::fstat(dir, &here) != 0) return failureOf(errno, FileStep::kOpen);
+  const bool shared = othersMayWrite(here, user);
+  // Non-blocking, so that a FIFO or a device of that name fails instead of hanging.
+  const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
+  const int opened = openOrCreate(dir, name, flags, here, shared, user);
+  link = opened < 0 && errno == ELOOP && !shared;
+  if (opened < 0) return failureOf(errno, FileStep::kOpen);
+  return keepNodeFile(opened, shared, fd);
 }
 
 // Opens the one file in `dir` whose name is `name` in any case of its letters, or creates
@@ -178,6 +187,31 @@ bool followLink(char (&way)[PATH_MAX], const char* target, std::size_t length, c
   return true;
 }
 
+// Opens the last part of a link's way, `part` in the directory `at`, in any case of its name,
+// as in the first directory; `link` and `found` as openInAnyCase.
+FileFailure openLastPart(int at, const char* part, uid_t user, int& fd, bool& link,
+                         char (&found)[256]) {
+  const int names = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (names < 0 && errno != EACCES) return failureOf(errno, FileStep::kOpen);
+  const FileFailure failure = openInAnyCase(at, names, part, user, fd, link, found);
+  if (names >= 0) ::close(names);
+  return failure;
+}
+
+// kFileOk when `part` in the directory `at`, which failed to open as a directory with `error`,
+// is a link that may be followed: one in a directory of `user`'s alone. Anything else on the way
+// fails as the kernel's own walk fails it, and a link that another user may have put there
+// fails too.
+FileFailure linkToFollow(int at, const char* part, int error, uid_t user) {
+  struct stat here, what;
+  if (error == ENOTDIR && ::fstatat(at, part, &what, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(what.st_mode)) {
+    error = ELOOP;
+  }
+  if (error != ELOOP || ::fstat(at, &here) != 0) return failureOf(error, FileStep::kOpen);
+  return othersMayWrite(here, user) ? kPathFileAccessError : kFileOk;
+}
+
 // Follows the link `name` that stands in `dir` to the node file, by descriptors: each part of
 // the way is opened from the directory before it, and every link on the way, to a directory or
 // to the file, is followed only where it stands in a directory that only `user` may write.
@@ -204,12 +238,8 @@ bool followLink(char (&way)[PATH_MAX], const char* target, std::size_t length, c
     while (rest != nullptr && *rest == '/') ++rest;
     if (rest == nullptr) {
       if (*part == '\0') part = const_cast<char*>(".");  // a directory: refused at the open
-      // The file in any case of its name, here as in the first directory.
-      const int names = ::openat(at.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (names < 0 && errno != EACCES) return failureOf(errno, FileStep::kOpen);
       bool link = false;
-      const FileFailure failure = openInAnyCase(at.fd(), names, part, user, fd, link, found);
-      if (names >= 0) ::close(names);
+      const FileFailure failure = openLastPart(at.fd(), part, user, fd, link, found);
       if (!link) return failure;
       part = found;
     } else {
@@ -219,17 +249,8 @@ bool followLink(char (&way)[PATH_MAX], const char* target, std::size_t length, c
         way = rest;
         continue;
       }
-      // Not a directory: a link, or something else on the way, which fails as the kernel
-      // fails it.
-      int error = errno;
-      struct stat here, what;
-      if (error == ENOTDIR && ::fstatat(at.fd(), part, &what, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISLNK(what.st_mode)) {
-        error = ELOOP;
-      }
-      if (error != ELOOP || ::fstat(at.fd(), &here) != 0) return failureOf(error, FileStep::kOpen);
-      // A link that another user may have put on the way.
-      if (othersMayWrite(here, user)) return kPathFileAccessError;
+      const FileFailure failure = linkToFollow(at.fd(), part, errno, user);
+      if (failure != kFileOk) return failure;
     }
     // `part` is a link in a directory of this user's alone: its target, then the rest.
     char target[PATH_MAX];

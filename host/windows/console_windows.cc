@@ -1,9 +1,7 @@
 // The console on Windows: console attributes for colour, the console input API for the key wait.
 #include <windows.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "host/console.h"
 #include "host/output_buffer.h"
@@ -123,16 +121,15 @@ class WindowsConsole final : public Console {
   bool finish() override {
     out_.flush();
     if (coloured_) SetConsoleTextAttribute(gOutput, attributes_);
-    if (out_.error() != 0) {
-      char reason[256] = "";
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     static_cast<DWORD>(out_.error()), 0, reason, sizeof reason, nullptr);
-      std::size_t length = std::strlen(reason);
-      while (length > 0 && (reason[length - 1] == '\r' || reason[length - 1] == '\n')) --length;
-      std::fprintf(stderr, "tovik: cannot write to standard output: %.*s\n",
-                   static_cast<int>(length), reason);
-    }
     return out_.error() == 0;
+  }
+
+  std::string_view outputFailure() override {
+    DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(out_.error()), 0, reason_, sizeof reason_, nullptr);
+    while (length > 0 && (reason_[length - 1] == '\r' || reason_[length - 1] == '\n')) --length;
+    return {reason_, length};
   }
 
   void useStandardError() override {
@@ -146,6 +143,7 @@ class WindowsConsole final : public Console {
   bool colour_ = false;  // the console's attributes may be changed
   bool coloured_ = false;
   WORD attributes_ = 0;  // as the run found them, and puts them back
+  char reason_[256];     // the system's words for a failed output
   OutputBuffer out_{sendToOutput};
 };
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/console.h"
@@ -34,13 +35,21 @@ class RecordingConsole final : public Console {
     pending_.clear();
     log_.push_back("wait for key");
   }
-  bool finish() override { return true; }
+  bool finish() override {
+    log_.push_back("finish");
+    return true;
+  }
+  std::string_view outputFailure() override { return failure_; }
   void useStandardError() override { log_.push_back("standard error"); }
+
+  /// Makes outputFailure() answer `failure`.
+  void failOutput(std::string failure) { failure_ = std::move(failure); }
 
  private:
   Log& log_;
   bool interactive_;
   std::string pending_;
+  std::string failure_;
 };
 
 class RecordingFile final : public File {
