@@ -38,10 +38,8 @@ void restoreAndDie(int signal) {
   ::raise(signal);  // the handler was reset to the default on entry, so this ends the process
 }
 
-// For as long as it lives, every signal that would end the key wait puts the terminal back
-// first; one that was ignored when the run started (nohup, a daemon's start) stays ignored.
-// Those that the C library keeps for itself take no handler: they are held back, and one that
-// came ends the run once the handlers and the mask are given back.
+// While it lives, every signal that would end the key wait puts the terminal back first, but
+// one ignored from the start (nohup); those the C library keeps for itself are held back instead.
 class EndingSignals {
  public:
   EndingSignals() {

@@ -198,10 +198,8 @@ FileFailure openLastPart(int at, const char* part, uid_t user, int& fd, bool& li
   return failure;
 }
 
-// kFileOk when `part` in the directory `at`, which failed to open as a directory with `error`,
-// is a link that may be followed: one in a directory of `user`'s alone. Anything else on the way
-// fails as the kernel's own walk fails it, and a link that another user may have put there
-// fails too.
+// kFileOk when `part`, which failed with `error` to open as a directory in `at`, is a link in a
+// directory of `user`'s alone; else the failure, as the kernel's own walk would answer it.
 FileFailure linkToFollow(int at, const char* part, int error, uid_t user) {
   struct stat here, what;
   if (error == ENOTDIR && ::fstatat(at, part, &what, AT_SYMLINK_NOFOLLOW) == 0 &&
