@@ -78,7 +78,7 @@ class DosConsole final : public Console {
     return out_.error() == 0;
   }
 
-  std::string_view outputFailure() override { return {}; }  // the error codes have no texts here
+  std::string_view outputFailure() override { return {}; }  // DOS has no texts for its codes
 
   void useStandardError() override {
     gOutputHandle = 2;
