@@ -1,9 +1,10 @@
 /* The least a run of "tovik /HS" must cost: the same system calls. Neither a closed pipe nor a
  * file past the size limit must kill it, and the colour waits for a terminal; the lines; the
  * directory read for the node file's name in any case, and the file looked at; the clock read
- * for the lock's wait, the size limit asked, then every signal held back (the kernel's call, as
- * the C library's leaves two out) and the locks taken around the three writes and the sync; the
- * signals held looked at before they are let go; one close. */
+ * for the lock's wait, the size limit asked, the locks taken and the clock read again, then every
+ * signal held back (the kernel's call, as the C library's leaves two out) through the three
+ * writes; the words let go, the signals let through, the sync, the run's lock let go; one close.
+ */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <fcntl.h>
@@ -41,22 +42,24 @@ int main(void) {
   if (getrlimit(RLIMIT_FSIZE, &size) != 0 ||
       (size.rlim_cur != RLIM_INFINITY && size.rlim_cur < 123))
     return 1;
-  uint64_t ending = ~(uint64_t)0, saved;
-  syscall(SYS_rt_sigprocmask, SIG_BLOCK, &ending, &saved, sizeof ending);
   struct flock run = {.l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = 1 << 30, .l_len = 1};
   struct flock words = {.l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = 101, .l_len = 22};
   struct flock all = {.l_type = F_UNLCK, .l_whence = SEEK_SET};
   fcntl(fd, F_SETLK, &run);
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  if (now.tv_sec > start.tv_sec + 3) return 1;
   fcntl(fd, F_SETLK, &words);
+  uint64_t ending = ~(uint64_t)0, saved;
+  syscall(SYS_rt_sigprocmask, SIG_BLOCK, &ending, &saved, sizeof ending);
   (void)!pwrite(fd, one, 2, 101);
   (void)!pwrite(fd, one, 2, 103);
   (void)!pwrite(fd, one, 2, 121);
+  words.l_type = F_UNLCK;
+  fcntl(fd, F_SETLK, &words);
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &saved, 0, sizeof saved);
   (void)!fdatasync(fd);
   fcntl(fd, F_SETLK, &all);
-  uint64_t pending = 0;
-  syscall(SYS_rt_sigpending, &pending, sizeof pending);
-  if (pending & ~saved) return 1;
-  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &saved, 0, sizeof saved);
   line("High Speed only\n");
   close(fd);
   line("\n");

@@ -34,8 +34,8 @@ MAX_ADDED_KIB = 96  # between medians: the layout that the kernel picks moves ea
 ALLOCATORS = ("malloc", "calloc", "realloc", "operator new(unsigned long)", "operator new[](unsigned long)")
 # From the open on: the file looked at, the signals held back and the locks taken (the run's
 # byte, the words), the words, the sync, the locks and the signals let go, the confirmation.
-EXPECTED_STORY = (["newfstatat", "rt_sigprocmask", "fcntl", "fcntl"] + ["pwrite64"] * 3 +
-                  ["fdatasync", "fcntl", "rt_sigprocmask", "confirmation", "close"])
+EXPECTED_STORY = (["newfstatat", "fcntl", "fcntl", "rt_sigprocmask"] + ["pwrite64"] * 3 +
+                  ["fcntl", "rt_sigprocmask", "fdatasync", "fcntl", "confirmation", "close"])
 
 
 def run(command, directory, **options):

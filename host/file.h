@@ -36,19 +36,26 @@ class File {
   /// leaves nothing open.
   virtual FileFailure openForWriting(const char* name) = 0;
 
-  /// Before the first word: keeps other runs out, and holds back whatever would end the process
-  /// (signals, Ctrl-C, Ctrl-Break, a closing console), until releaseWords() or close(). Waits
-  /// kLockWaitSeconds at most, from the call, while another run holds kRunLockOffset or another
-  /// program any of the `length` bytes from `offset`; then kPermissionDenied. Goes on unguarded
-  /// only where the file system answers that it has no locks; any other failure is answered, and
-  /// so is kDiskFull where the host knows that a write that far would be refused. After a
-  /// failure no word may be written. The board's own reads and writes are never stopped.
+  /// Before the first word: keeps other runs out, waiting kLockWaitSeconds at most, from the
+  /// call, while another run holds kRunLockOffset or another program any of the `length` bytes
+  /// from `offset`; then kPermissionDenied, and no lock call is begun once the wait is over. Goes
+  /// on unguarded only where the file system answers for both that it has no locks; any other
+  /// failure is answered, and so is kDiskFull where the host knows that a write that far would
+  /// be refused. Only once it has the locks does it hold back whatever would end the process
+  /// (signals, Ctrl-C, Ctrl-Break, a closing console), until wordsWritten(): until then a run
+  /// told to end ends with no word written. After a failure no word may be written. The board's
+  /// own reads and writes are never stopped.
   virtual FileFailure guardWords(std::uint32_t offset, std::uint32_t length) = 0;
+
+  /// After the last word: lets go of any lock on the words, and of what was held back, which
+  /// may end the run now with every word written; other runs stay out until releaseWords().
+  virtual void wordsWritten() = 0;
 
   /// Lets go of what guardWords() took; with nothing held it does nothing.
   virtual void releaseWords() = 0;
 
-  /// Writes `count` bytes at the absolute `offset`; storing fewer is kDiskFull. Where locks are
+  /// Writes `count` bytes at the absolute `offset`; a write that stores part of them is made
+  /// again for the rest, and one that stores none is kDiskFull. Where locks are
   /// mandatory, a write that another program's lock refuses is made again until kLockWaitSeconds
   /// from guardWords() are over.
   virtual FileFailure writeAt(std::uint32_t offset, const void* bytes, std::size_t count) = 0;

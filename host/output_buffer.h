@@ -19,6 +19,18 @@ class OutputBuffer {
     used_ += count;
   }
 
+  /// Puts `count` bytes before the held bytes from position `at` on, when they fit; else does
+  /// nothing.
+  void insert(std::size_t at, const char* bytes, std::size_t count) {
+    if (used_ + count > sizeof bytes_) return;
+    std::memmove(bytes_ + at + count, bytes_ + at, used_ - at);
+    std::memcpy(bytes_ + at, bytes, count);
+    used_ += count;
+  }
+
+  /// How many bytes are held.
+  std::size_t size() const { return used_; }
+
   /// Sends everything held; after the first failure, everything is dropped.
   void flush();
 

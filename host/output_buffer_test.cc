@@ -53,6 +53,22 @@ TEST_F(OutputBufferTest, TextThatWouldNotFitSendsWhatWasHeldFirst) {
   EXPECT_EQ(gOutput.sends.size(), 3u) << "nothing was left to send";
 }
 
+TEST_F(OutputBufferTest, InsertsBeforeTheHeldBytesFromAPlaceOnlyWhenItFits) {
+  append("done\nHigh Speed only");
+  buffer_.insert(5, "\033[91m", 5);
+  EXPECT_EQ(buffer_.size(), 25u);
+  append("\n");
+  buffer_.insert(26, "!", 1);  // at the very end
+  buffer_.flush();
+  EXPECT_EQ(gOutput.sends, std::vector<std::string>{"done\n\033[91mHigh Speed only\n!"});
+  append(std::string(250, 'a'));
+  buffer_.insert(0, "\033[91m", 5);  // 255 bytes held: they fit, and 257 would not
+  buffer_.insert(0, "bc", 2);
+  EXPECT_EQ(buffer_.size(), 255u);
+  buffer_.flush();
+  EXPECT_EQ(gOutput.sends.back(), "\033[91m" + std::string(250, 'a'));
+}
+
 TEST_F(OutputBufferTest, ASendThatTakesPartIsFollowedUntilAllIsOut) {
   gOutput.limit = 4;
   append("High Speed only\n");

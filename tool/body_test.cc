@@ -71,6 +71,7 @@ TEST(Body, ConfirmsEachFloorAfterAllThreeWords) {
                                                 std::string("write 101 ") + c.word101,
                                                 std::string("write 103 ") + c.word103,
                                                 std::string("write 121 ") + c.word121,
+                                                "words written",
                                                 "commit",
                                                 "release",
                                                 std::string("line ") + c.confirmation,
@@ -122,10 +123,10 @@ TEST(Body, StopsAtTheFailingFileOperation) {
       // The words reach the medium before the confirmation, or the last word has failed.
       {5, 121,
        withBanner({"open node.dat", "line ", "colour 12", "guard 101 22", "write 101 01 00",
-                   "write 103 01 00", "write 121 00 00", "commit FAILS"})},
+                   "write 103 01 00", "write 121 00 00", "words written", "commit FAILS"})},
       {6, kCloseSite,
        withBanner({"open node.dat", "line ", "colour 12", "guard 101 22", "write 101 01 00",
-                   "write 103 01 00", "write 121 00 00", "commit", "release",
+                   "write 103 01 00", "write 121 00 00", "words written", "commit", "release",
                    "line 2400 baud minimum", "close FAILS"})},
   };
   for (const auto& c : cases) {

@@ -11,13 +11,14 @@ namespace {
 using ::testing::ElementsAre;
 
 TEST(WriteNodeFlags, WritesSignedLittleEndianWordsAt101103And121UnderTheLockThenCommits) {
+  // The words' guard ends with the last word; the run's own lock stays through the commit.
   const Ending ending = runInAChild([](Log& log) {
     RecordingFile file(log);
     writeNodeFlags(file, {-2, 0x1234, 0x7F00});
   });
   EXPECT_FALSE(ending.error);
   EXPECT_THAT(ending.log, ElementsAre("guard 101 22", "write 101 FE FF", "write 103 34 12",
-                                      "write 121 00 7F", "commit", "release"));
+                                      "write 121 00 7F", "words written", "commit", "release"));
 }
 
 TEST(NodeFile, AFailingOpenOrCloseIsRaisedAtItsOwnSite) {

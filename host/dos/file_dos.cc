@@ -1,7 +1,8 @@
 // The node file through DOS's handle services. SHARE's locks are mandatory, so the words are
 // locked only for the moment it takes to learn that nobody else holds them, and only the run's
 // byte, far past any node.dat's end, stays locked while the run writes: the board may read the
-// words. Without SHARE there are no locks.
+// words. Without SHARE there are no locks. DOS stores fewer bytes than asked only on a full disk,
+// so a short write is Disk full at once.
 #include "host/dos/critical_error.h"
 #include "host/dos/dos_calls.h"
 #include "host/dos/dos_errors.h"
@@ -62,30 +63,23 @@ class DosFile final : public File {
   }
 
   FileFailure guardWords(std::uint32_t offset, std::uint32_t length) override {
-    // Held by another run or program: waited for. No SHARE: no locks, and the run goes on. Any
-    // other answer is a failure.
+    // The run's byte, then the words. No SHARE answers that there are no locks: only that
+    // answer, for both, lets the run go on without them. DOS holds Ctrl-Break through the
+    // whole run, so nothing here needs holding back.
     lockStart_ = biosTicks();
-    for (;;) {
-      DosAnswer answer = {false, 0};
-      if (!locked_) {
-        answer = dosLock(handle_, kRunLockOffset, 1, false);
-        locked_ = !answer.failed;
-      }
-      if (locked_) {
-        answer = dosLock(handle_, offset, length, false);
-        if (!answer.failed) {
-          dosLock(handle_, offset, length, true);
-          return kFileOk;
-        }
-      }
-      if (answer.value == kDosInvalidFunction) return kFileOk;  // no SHARE: no locks
-      if (answer.value != kDosLockViolation) {
-        return failureOfDosError(answer.value, DosStep::kWrite);
-      }
-      if (!stillWaiting()) return kPermissionDenied;
-      releaseTimeSlice();  // to the node that holds the lock, under a multitasker
+    const unsigned byte = lockWithin(kRunLockOffset, 1);
+    if (byte != 0 && byte != kDosInvalidFunction) return lockFailure(byte);
+    locked_ = byte == 0;
+    const unsigned words = lockWithin(offset, length);
+    if (words == 0) {
+      dosLock(handle_, offset, length, true);  // only the check: the board reads on
+    } else if (words != kDosInvalidFunction) {
+      return lockFailure(words);
     }
+    return kFileOk;
   }
+
+  void wordsWritten() override {}  // the words are not locked while they are written
 
   void releaseWords() override {
     if (locked_) dosLock(handle_, kRunLockOffset, 1, true);
@@ -115,6 +109,26 @@ class DosFile final : public File {
   }
 
  private:
+  // Asks for the lock on `length` bytes from `offset` until it is had, refused for good, or the
+  // wait is over, making no call after that: 0, or DOS's error of the last refusal.
+  unsigned lockWithin(std::uint32_t offset, std::uint32_t length) {
+    unsigned error = kDosLockViolation;
+    while (stillWaiting()) {
+      const DosAnswer answer = dosLock(handle_, offset, length, false);
+      if (!answer.failed) return 0;
+      error = answer.value;
+      if (error != kDosLockViolation) break;
+      releaseTimeSlice();  // to the node that holds the lock, under a multitasker
+    }
+    return error;
+  }
+
+  // The failure that a lock's refusal `error` is: the wait out, or DOS's own answer.
+  static FileFailure lockFailure(unsigned error) {
+    return error == kDosLockViolation ? kPermissionDenied
+                                      : failureOfDosError(error, DosStep::kWrite);
+  }
+
   // Writes `count` bytes at `offset`, where the file is already at least `offset` long. A write
   // that another program's lock refuses, taken after the check, is made again until the lock's
   // wait is over.

@@ -19,22 +19,11 @@ namespace {
 
 constexpr char kResetForeground[] = "\033[39m";
 
-// What a signal that ends the run must put back first: the terminal's modes during the key
-// wait, and its colour once the run has set one.
+// What a signal that ends the key wait must put back first: the terminal's modes.
 termios gSavedModes;
-volatile sig_atomic_t gColoured = 0;
-
-// Puts the terminal's colour back at once, where the run changed it, as a signal ends the run.
-void resetColourNow() {
-  if (gColoured) {
-    [[maybe_unused]] ssize_t ignored =
-        ::write(STDOUT_FILENO, kResetForeground, sizeof kResetForeground - 1);
-  }
-}
 
 void restoreAndDie(int signal) {
   ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
-  resetColourNow();
   ::raise(signal);  // the handler was reset to the default on entry, so this ends the process
 }
 
@@ -111,33 +100,33 @@ class LinuxConsole final : public Console {
     ::signal(SIGXFSZ, SIG_IGN);
     terminal_ = ::isatty(STDOUT_FILENO) == 1;
     colour_ = terminal_ && terminalTakesColour(std::getenv("NO_COLOR"), std::getenv("TERM"));
-    // A signal held through the words that ends the run once they are in puts the colour back.
-    beforeAHeldSignalEnds(resetColourNow);
   }
 
   void setColour(ColourIndex colour) override {
     if (!colour_) return;
+    frameHeldText();  // text held so far keeps the colour it was written in
     const int sgr = sgrForeground(colour);
-    const char escape[] = {'\033', '[', static_cast<char>('0' + sgr / 10),
-                           static_cast<char>('0' + sgr % 10), 'm'};
-    out_.append(escape, sizeof escape);
-    gColoured = 1;
+    escape_[2] = static_cast<char>('0' + sgr / 10);
+    escape_[3] = static_cast<char>('0' + sgr % 10);
+    coloured_ = true;
   }
 
   void write(std::string_view text) override { out_.append(text.data(), text.size()); }
 
   void endLine() override {
+    frameHeldText();
     out_.append("\n", 1);
     out_.flush();
+    framed_ = 0;
   }
 
   bool isInteractive() override { return terminal_ && ::isatty(STDIN_FILENO) == 1; }
 
   void waitForKey(std::string_view prompt) override {
-    out_.flush();
+    flush();
     if (::tcgetattr(STDIN_FILENO, &gSavedModes) != 0) {
       write(prompt);
-      out_.flush();
+      flush();
       return;
     }
     const EndingSignals signals;  // given back last: one held back then ends the run
@@ -149,7 +138,7 @@ class LinuxConsole final : public Console {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     // Only now the prompt: a key typed once it shows is never echoed.
     write(prompt);
-    out_.flush();
+    flush();
 
     const timespec pause = {kKeyWaitPauseMilliseconds / 1000,
                             kKeyWaitPauseMilliseconds % 1000 * 1000L * 1000};
@@ -163,8 +152,7 @@ class LinuxConsole final : public Console {
   }
 
   bool finish() override {
-    if (gColoured) out_.append(kResetForeground, sizeof kResetForeground - 1);
-    out_.flush();
+    flush();
     return out_.error() == 0;
   }
 
@@ -172,14 +160,34 @@ class LinuxConsole final : public Console {
 
   void useStandardError() override {
     gOutput = STDERR_FILENO;
-    colour_ = false;
-    gColoured = 0;
+    colour_ = coloured_ = false;
+    framed_ = 0;
     out_.restart();
   }
 
  private:
+  // Puts the colour's escape before the text held since the colour was set or last framed, and
+  // the reset after it, so that they go out in the same write as the text: the terminal is never
+  // left coloured between writes, and no ending of the run, SIGKILL included, leaves it so.
+  void frameHeldText() {
+    if (!coloured_ || out_.size() == framed_) return;
+    out_.insert(framed_, escape_, sizeof escape_);
+    out_.append(kResetForeground, sizeof kResetForeground - 1);
+    framed_ = out_.size();
+  }
+
+  // Sends what is held, framed in its colour.
+  void flush() {
+    frameHeldText();
+    out_.flush();
+    framed_ = 0;
+  }
+
   bool terminal_ = false;
-  bool colour_ = false;  // the terminal takes escape sequences
+  bool colour_ = false;     // the terminal takes escape sequences
+  bool coloured_ = false;   // a colour was set: escape_ draws the text written in it
+  std::size_t framed_ = 0;  // the held bytes before this are framed in their colour
+  char escape_[5] = {'\033', '[', '0', '0', 'm'};
   OutputBuffer out_{sendToOutput};
 };
 

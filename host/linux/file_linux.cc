@@ -1,6 +1,7 @@
-// The node file on a Linux file system. Its locks are advisory, so the words stay locked from
-// guardWords() to releaseWords(), through the writes and the commit, which stops no reader. A
-// lock lasts only while the run holds its one descriptor on the file: closing any other drops it.
+// The node file on a Linux file system. Its locks are advisory: the words stay locked from
+// guardWords() until the last is written, and the run's byte keeps other runs out through the
+// commit until releaseWords(). A lock lasts only while the run holds its one descriptor on the
+// file: closing any other drops it.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -25,27 +26,62 @@ int syncData(int fd) {
 #endif
 }
 
-// Takes the write lock on `count` bytes from `offset`: 0, or the errno of the refusal.
-int lockBytes(int fd, off_t offset, off_t count) {
+// Sets a lock of `type` (F_WRLCK, or F_UNLCK to let go) on `count` bytes from `offset`, 0 for
+// both meaning every byte: 0, or the errno of the refusal.
+int setLock(int fd, short type, off_t offset, off_t count) {
   struct flock range = {};
-  range.l_type = F_WRLCK;
+  range.l_type = type;
   range.l_whence = SEEK_SET;
   range.l_start = offset;
   range.l_len = count;
   return ::fcntl(fd, F_SETLK, &range) == 0 ? 0 : errno;
 }
 
+// Takes the write lock on `count` bytes from `offset`: 0, or the errno of the refusal.
+int lockBytes(int fd, off_t offset, off_t count) { return setLock(fd, F_WRLCK, offset, count); }
+
+// True when a lock's refusal `error` says that another holds the bytes.
+bool heldByAnother(int error) { return error == EACCES || error == EAGAIN; }
+
 // True when a lock's refusal `error` says that the file system keeps no locks (NFS without its
 // lock daemon, some FUSE and network file systems): the run goes on without them. ENOTSUP is
 // EOPNOTSUPP on Linux; EINVAL, as every range asked for is valid, is a file that takes none.
 bool meansNoLocks(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL; }
+
+// Asks again for the lock on `count` bytes from `offset`, which answered `error`, until it is
+// had or answered for good, making no call once the monotonic clock has passed `deadline`: 0, or
+// the errno of the last answer. Kept apart, so that a lock had at once costs no more.
+[[gnu::noinline, gnu::cold]] int waitForLock(int fd, off_t offset, off_t count, double deadline,
+                                             int error) {
+  while (heldByAnother(error) || error == EINTR) {
+    if (heldByAnother(error)) {
+      const timespec pause = {0, 20L * 1000 * 1000};
+      ::nanosleep(&pause, nullptr);
+    }
+    if (secondsNow() >= deadline) break;
+    error = lockBytes(fd, offset, count);
+  }
+  return error;  // had, none here, a failure, or the last refusal of the wait
+}
+
+// Takes the lock on `count` bytes from `offset`, waiting as waitForLock does.
+int lockWithin(int fd, off_t offset, off_t count, double deadline) {
+  const int error = lockBytes(fd, offset, count);
+  return error == 0 ? 0 : waitForLock(fd, offset, count, deadline, error);
+}
+
+// The failure that a lock's refusal `error` is: the wait out, or the file system's own answer.
+FileFailure lockFailure(int error) {
+  return heldByAnother(error) ? kPermissionDenied : failureOf(error, FileStep::kWrite);
+}
 
 class LinuxFile final : public File {
  public:
   FileFailure openForWriting(const char* name) override { return openNodeForWriting(name, fd_); }
 
   FileFailure guardWords(std::uint32_t offset, std::uint32_t length) override {
-    const double start = secondsNow();  // the wait's clock, whatever the calls then take
+    // The wait ends by the clock, from here, whatever each call then takes.
+    const double deadline = secondsNow() + kLockWaitSeconds;
     // A limit on the size of files (ulimit -f) below the last word's end refuses a write at or
     // past it, whatever the file's length: then no word is written at all.
     rlimit size;
@@ -53,42 +89,42 @@ class LinuxFile final : public File {
         size.rlim_cur < static_cast<rlim_t>(offset) + length) {
       return kDiskFull;
     }
-    // Every signal waits until the words are all in, and the kernel holds back even those that
-    // name a fault when another process sends them: a real fault of the run's own is delivered.
+    // The run's own byte, then the words, which another program may hold. Only a file system
+    // that keeps no locks for either lets the run go on without that one.
+    const int byte = lockWithin(fd_, kRunLockOffset, 1, deadline);
+    if (byte != 0 && !meansNoLocks(byte)) return lockFailure(byte);
+    locked_ = byte == 0;
+    if (secondsNow() >= deadline) return kPermissionDenied;  // a slow share's call took it all
+    const int words = lockWithin(fd_, offset, length, deadline);
+    if (words != 0 && !meansNoLocks(words)) return lockFailure(words);
+    locked_ = locked_ || words == 0;
+    wordsOffset_ = offset;
+    wordsLength_ = words == 0 ? length : 0;
+    // From here until the last word is in, every signal waits, and the kernel holds back even
+    // those that name a fault when another process sends them: a real fault of the run's own is
+    // delivered. Until here, a signal ends the run with no word written.
     savedSignals_ = blockSignals(kAllSignals);
     holding_ = true;
+    return kFileOk;
+  }
 
-    for (;;) {
-      // The run's own byte, then the words, whose lock another program may hold.
-      int error = lockBytes(fd_, kRunLockOffset, 1);
-      if (error == 0) error = lockBytes(fd_, offset, length);
-      if (error == 0 || meansNoLocks(error)) return kFileOk;
-      // Held by another, or interrupted: asked again until the wait is over. Any other answer
-      // is a failure that no word may follow.
-      const bool held = error == EACCES || error == EAGAIN;
-      if (!held && error != EINTR) return failureOf(error, FileStep::kWrite);
-      if (secondsNow() - start >= kLockWaitSeconds) {
-        return held ? kPermissionDenied : failureOf(error, FileStep::kWrite);
-      }
-      const timespec pause = {0, 20L * 1000 * 1000};
-      if (held) ::nanosleep(&pause, nullptr);
-    }
+  void wordsWritten() override {
+    if (wordsLength_ != 0) setLock(fd_, F_UNLCK, wordsOffset_, wordsLength_);
+    wordsLength_ = 0;
+    letSignalsThrough();
   }
 
   void releaseWords() override {
-    if (!holding_) return;
-    struct flock all = {};
-    all.l_type = F_UNLCK;
-    all.l_whence = SEEK_SET;
-    ::fcntl(fd_, F_SETLK, &all);
-    holding_ = false;
-    setSignalMask(savedSignals_);  // a signal held back ends it now
+    if (locked_) setLock(fd_, F_UNLCK, 0, 0);
+    locked_ = false;
+    wordsLength_ = 0;
+    letSignalsThrough();
   }
 
   FileFailure writeAt(std::uint32_t offset, const void* bytes, std::size_t count) override {
     const ssize_t written = retried(::pwrite, fd_, bytes, count, static_cast<off_t>(offset));
-    if (written < 0) return failureOf(errno, FileStep::kWrite);
-    return static_cast<std::size_t>(written) < count ? kDiskFull : kFileOk;
+    if (written == static_cast<ssize_t>(count)) return kFileOk;
+    return finishWrite(offset, static_cast<const unsigned char*>(bytes), count, written);
   }
 
   // The kernel keeps written bytes in its cache and may meet a failing disk only when it writes
@@ -100,16 +136,45 @@ class LinuxFile final : public File {
 
   FileFailure close() override {
     if (fd_ < 0) return kFileOk;
-    releaseWords();
+    locked_ = false;  // the close lets go of every lock
+    wordsLength_ = 0;
+    letSignalsThrough();
     const int result = ::close(fd_);
     fd_ = -1;
     return result < 0 ? failureOf(errno, FileStep::kWrite) : kFileOk;
   }
 
  private:
+  // Finishes a write of `count` bytes at `offset` whose first call answered `written`: what it
+  // stored in part is made again for the rest. Each call stores a byte or more, or ends the
+  // loop, so it ends. Kept apart, so that a whole write costs no more.
+  [[gnu::noinline, gnu::cold]] FileFailure finishWrite(std::uint32_t offset,
+                                                       const unsigned char* bytes,
+                                                       std::size_t count, ssize_t written) {
+    for (;;) {
+      if (written < 0) return failureOf(errno, FileStep::kWrite);
+      if (written == 0) return kDiskFull;
+      bytes += written;
+      count -= static_cast<std::size_t>(written);
+      offset += static_cast<std::uint32_t>(written);
+      if (count == 0) return kFileOk;
+      written = retried(::pwrite, fd_, bytes, count, static_cast<off_t>(offset));
+    }
+  }
+
+  // Gives back the signal mask that guardWords() found: a signal held back ends the run now.
+  void letSignalsThrough() {
+    if (!holding_) return;
+    holding_ = false;
+    setSignalMask(savedSignals_);
+  }
+
   int fd_ = -1;
-  bool holding_ = false;
+  bool locked_ = false;   // some lock is held: the run's byte, or the words where it has none
+  bool holding_ = false;  // every signal held back, savedSignals_ the mask before
   KernelSignals savedSignals_ = 0;
+  std::uint32_t wordsOffset_ = 0;  // the words' lock, while it is held
+  std::uint32_t wordsLength_ = 0;
 };
 
 LinuxFile gFile;  // made before main, as the console is

@@ -53,21 +53,21 @@ int countNamesLike(int dir, const char* name, char (&found)[256]) {
   return length < 0 ? -errno : count;
 }
 
-// Gives root's new file `fd` to the owner and group of the directory `here` that others write:
-// theirs to write, group write where the directory grants it, never everyone's. A file system
-// without owners or modes refuses, and the file keeps what it was made with.
-void giveToDirectoryOwner(int fd, const struct stat& here) {
+// Gives root's new file `fd`, made for its owner alone, to the owner and group of the directory
+// `here` that others write, then gives it its mode: 0666 less the umask `mask`, group write where
+// the directory grants it, never everyone's write. So nobody but root may open it before it is
+// the board's. A file system without owners refuses the change, and the file stays root's.
+void giveToDirectoryOwner(int fd, const struct stat& here, mode_t mask) {
   struct stat file;
   if (::fstat(fd, &file) != 0) return;
-  if ((here.st_uid != file.st_uid || here.st_gid != file.st_gid) &&
-      ::fchown(fd, here.st_uid, here.st_gid) != 0) {
-    // a file system without owners: the file stays root's
+  if (here.st_uid != file.st_uid || here.st_gid != file.st_gid) {
+    [[maybe_unused]] const int ignored = ::fchown(fd, here.st_uid, here.st_gid);  // no owners
   }
-  mode_t mode = file.st_mode & 0777;
+  mode_t mode = 0666 & ~mask;
   if (here.st_mode & S_IWGRP) mode |= S_IRGRP | S_IWGRP;
   mode &= ~static_cast<mode_t>(S_IWOTH);
-  if (mode != (file.st_mode & 0777) && ::fchmod(fd, mode) != 0) {
-    // nor modes: it keeps the one it was made with
+  if (mode != (file.st_mode & 0777)) {
+    [[maybe_unused]] const int ignored = ::fchmod(fd, mode);  // no modes: it stays its owner's
   }
 }
 
@@ -78,9 +78,11 @@ int createWhereOthersWrite(int dir, const char* name, int flags, const struct st
                            uid_t user) {
   if (user != 0) return ::openat(dir, name, flags | O_CREAT | O_EXCL, 0666);
   const KernelSignals saved = blockSignals(kAllSignals);
-  const int created = ::openat(dir, name, flags | O_CREAT | O_EXCL, 0666);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const int created = ::openat(dir, name, flags | O_CREAT | O_EXCL, 0600);
   const int error = errno;
-  if (created >= 0) giveToDirectoryOwner(created, here);
+  if (created >= 0) giveToDirectoryOwner(created, here, mask);
   setSignalMask(saved);
   errno = error;
   return created;

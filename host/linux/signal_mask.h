@@ -21,16 +21,10 @@ KernelSignals blockSignals(KernelSignals signals);
 /// there is none to be had.
 int signalDescriptor(KernelSignals signals);
 
-/// The blocked signals that have been sent and wait to be let through.
-KernelSignals pendingSignals();
-
 /// True when `signal` ends a process that does not handle it: every signal but those that stop,
 /// continue or are ignored by default, and SIGKILL, which no handler can meet.
 bool endsTheProcess(int signal);
 
 /// Makes `mask` the blocked signals; a signal that was held back and is now let through ends
-/// the process, or is handled, before this returns. One that ends it runs the hook first.
+/// the process, or is handled, before this returns.
 void setSignalMask(KernelSignals mask);
-
-/// Makes `hook` run just before a held signal that will end the process is let through.
-void beforeAHeldSignalEnds(void (*hook)());

@@ -29,15 +29,17 @@ BOOL WINAPI endTheWait(DWORD event) {
   return TRUE;
 }
 
-// The screen and the attributes that the run found there, which a Ctrl-C, a Ctrl-Break or the
-// console's closing puts back as it ends the run: outside the key wait and the words, it ends
-// the run as it ends any console program, through the system's own handler.
+// The screen and the attributes that the run found there. A coloured write sets its colour just
+// before and puts these back just after it, so that between writes the console has them and
+// TerminateProcess at any moment leaves them. A Ctrl-C, a Ctrl-Break or the console's closing,
+// outside the key wait and the words, ends the run as it ends any console program, through the
+// system's own handler, once a write in flight has put them back: no colour is set after that.
 HANDLE gScreen = nullptr;
 WORD gFoundAttributes = 0;
-volatile LONG gEnding = 0;  // set once that has begun: no colour is set after it
+CRITICAL_SECTION gColouredWrite;  // held by a coloured write, and by the ending for good
 
 BOOL WINAPI restoreAsItEnds(DWORD) {
-  InterlockedExchange(&gEnding, 1);
+  EnterCriticalSection(&gColouredWrite);  // never left: the process is ending
   SetConsoleTextAttribute(gScreen, gFoundAttributes);
   return FALSE;  // the next handler, the system's, ends the process
 }
@@ -64,25 +66,23 @@ class WindowsConsole final : public Console {
     if (colour_) {
       gScreen = gOutput;
       gFoundAttributes = attributes_;
+      InitializeCriticalSection(&gColouredWrite);
       SetConsoleCtrlHandler(restoreAsItEnds, TRUE);
     }
   }
 
   void setColour(ColourIndex colour) override {
     if (!colour_) return;
-    out_.flush();  // the colour applies from here on, not to text still buffered
-    SetConsoleTextAttribute(gOutput, withForeground(attributes_, colour));
+    flush();  // the colour applies from here on, not to text still buffered
+    colourAttributes_ = withForeground(attributes_, colour);
     coloured_ = true;
-    // A Ctrl-C that put the attributes back meanwhile wins: the run is ending.
-    if (InterlockedCompareExchange(&gEnding, 0, 0) != 0)
-      SetConsoleTextAttribute(gOutput, attributes_);
   }
 
   void write(std::string_view text) override { out_.append(text.data(), text.size()); }
 
   void endLine() override {
     out_.append("\r\n", 2);
-    out_.flush();
+    flush();
   }
 
   bool isInteractive() override {
@@ -91,7 +91,7 @@ class WindowsConsole final : public Console {
   }
 
   void waitForKey(std::string_view prompt) override {
-    out_.flush();
+    flush();
     gInput = GetStdHandle(STD_INPUT_HANDLE);
     DWORD inputMode;
     if (!GetConsoleMode(gInput, &inputMode)) {
@@ -105,7 +105,7 @@ class WindowsConsole final : public Console {
                                                            ENABLE_PROCESSED_INPUT));
     // Only now the prompt: a key typed once it shows is never echoed.
     write(prompt);
-    out_.flush();
+    flush();
     Sleep(kKeyWaitPauseMilliseconds);
     FlushConsoleInputBuffer(gInput);
     INPUT_RECORD record;
@@ -119,8 +119,7 @@ class WindowsConsole final : public Console {
   }
 
   bool finish() override {
-    out_.flush();
-    if (coloured_) SetConsoleTextAttribute(gOutput, attributes_);
+    flush();
     return out_.error() == 0;
   }
 
@@ -139,11 +138,22 @@ class WindowsConsole final : public Console {
   }
 
  private:
+  // Sends what is held, in the colour set, with the attributes put back right after it.
+  void flush() {
+    if (!coloured_ || out_.size() == 0) return out_.flush();
+    EnterCriticalSection(&gColouredWrite);  // waits for good once the run is ending
+    SetConsoleTextAttribute(gOutput, colourAttributes_);
+    out_.flush();
+    SetConsoleTextAttribute(gOutput, attributes_);
+    LeaveCriticalSection(&gColouredWrite);
+  }
+
   bool console_ = false;
   bool colour_ = false;  // the console's attributes may be changed
   bool coloured_ = false;
-  WORD attributes_ = 0;  // as the run found them, and puts them back
-  char reason_[256];     // the system's words for a failed output
+  WORD attributes_ = 0;        // as the run found them, and puts them back
+  WORD colourAttributes_ = 0;  // the same with the colour set
+  char reason_[256];           // the system's words for a failed output
   OutputBuffer out_{sendToOutput};
 };
 

@@ -1,6 +1,8 @@
 // The node file through the Win32 file API. Windows' locks are mandatory, so the words are locked
 // only for the moment it takes to learn that nobody else holds them, and only the run's byte, far
-// past any node.dat's end, stays locked while the run writes: the board may read the words.
+// past any node.dat's end, stays locked while the run writes: the board may read the words. A
+// write to a disk file returns once every byte is written or it fails, so a short one is a full
+// disk.
 #include <windows.h>
 
 #include "host/file.h"
@@ -36,31 +38,34 @@ class WindowsFile final : public File {
 
   FileFailure guardWords(std::uint32_t offset, std::uint32_t length) override {
     lockStart_ = GetTickCount();  // the wait ends by the clock, whatever a Sleep lasts
+    // The run's byte, then the words. Only a file system that answers for both that it keeps no
+    // locks lets the run go on without them.
+    const DWORD byte = lockWithin(kRunLockOffset, 1);
+    if (byte != ERROR_SUCCESS && !meansNoLocks(byte)) return lockFailure(byte);
+    locked_ = byte == ERROR_SUCCESS;
+    const DWORD words = lockWithin(offset, length);
+    if (words == ERROR_SUCCESS) {
+      unlockBytes(offset, length);  // only the check: the board reads on
+    } else if (!meansNoLocks(words)) {
+      return lockFailure(words);
+    }
+    // Only now, until the last word is in: before, Ctrl-C ends the run with no word written.
     gWritingWords = 1;
     SetConsoleCtrlHandler(holdWhileWriting, TRUE);
-    for (;;) {
-      DWORD error = ERROR_SUCCESS;
-      if (!locked_) locked_ = lockBytes(kRunLockOffset, 1, error);
-      if (locked_ && lockBytes(offset, length, error)) {
-        unlockBytes(offset, length);
-        return kFileOk;
-      }
-      if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return kFileOk;  // none
-      if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
-        return failureOfWindowsError(error);
-      }
-      if (!stillWaiting()) return kPermissionDenied;
-      Sleep(20);
+    return kFileOk;
+  }
+
+  void wordsWritten() override {
+    if (gWritingWords != 0) {
+      gWritingWords = 0;
+      SetConsoleCtrlHandler(holdWhileWriting, FALSE);
     }
   }
 
   void releaseWords() override {
     if (locked_) unlockBytes(kRunLockOffset, 1);
     locked_ = false;
-    if (gWritingWords != 0) {
-      gWritingWords = 0;
-      SetConsoleCtrlHandler(holdWhileWriting, FALSE);
-    }
+    wordsWritten();
   }
 
   FileFailure writeAt(std::uint32_t offset, const void* bytes, std::size_t count) override {
@@ -92,6 +97,32 @@ class WindowsFile final : public File {
   }
 
  private:
+  // Asks for the lock on `count` bytes from `offset` until it is had, refused for good, or the
+  // wait is over, making no call after that: ERROR_SUCCESS, or the last refusal's error.
+  DWORD lockWithin(DWORD offset, DWORD count) {
+    DWORD error = ERROR_LOCK_VIOLATION;
+    while (stillWaiting()) {
+      if (lockBytes(offset, count, error)) return ERROR_SUCCESS;
+      if (!heldByAnother(error)) break;
+      Sleep(20);
+    }
+    return error;
+  }
+
+  static bool heldByAnother(DWORD error) {
+    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING;
+  }
+
+  // The answers that say that the file system keeps no locks.
+  static bool meansNoLocks(DWORD error) {
+    return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
+  }
+
+  // The failure that a lock's refusal `error` is: the wait out, or the system's own answer.
+  static FileFailure lockFailure(DWORD error) {
+    return heldByAnother(error) ? kPermissionDenied : failureOfWindowsError(error);
+  }
+
   // Locks `count` bytes from `offset` for this handle alone; false with `error` when refused.
   bool lockBytes(DWORD offset, DWORD count, DWORD& error) {
     OVERLAPPED at = {};

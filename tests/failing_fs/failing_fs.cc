@@ -3,15 +3,20 @@
 // error named on the command line, as a disk that takes a write into the cache and then
 // refuses it. "ENOLCK" makes one that refuses every lock, as NFS without its lock daemon does;
 // "lock-EIO" one whose every lock call fails with EIO, "lock-EINTR" one that answers it with
-// EINTR, "lock-EAGAIN" one that says another holds every lock; "interrupted-write" one that
-// answers EINTR to every write; "short-write" one whose writes
-// store one byte less than asked; "high-inodes" one whose inode numbers lie above 2^32, as on a
+// EINTR, "lock-EAGAIN" one that says another holds every lock; "byte-without-locks" one that
+// answers "no locks" (EINVAL) for the run's byte far past the end and that another holds the
+// words; "slow-lock" one whose every lock call takes 2 s to say that another holds it;
+// "interrupted-write" one that answers EINTR to every write; "half-write" one whose writes store
+// one byte at most; "short-write" one whose writes store one byte less than asked and refuse a
+// write of one byte as a full disk; "high-inodes" one whose inode numbers lie above 2^32, as on a
 // CIFS share of a Windows server; "slow-open" one that takes 5 s to open a file that exists;
+// "slow-close" one that takes 2 s to close one;
 // "two-links" one that says every file has a second name, and
 // lets owners be changed; "none" a working one. Elsewhere no file's owner can be changed.
 //
 // Usage: failing_fs BACKING MOUNTPOINT EIO|ENOSPC|EINTR|ENOLCK|lock-EIO|lock-EINTR|lock-EAGAIN|
-//        interrupted-write|short-write|high-inodes|slow-open|two-links|none
+//        byte-without-locks|slow-lock|interrupted-write|half-write|short-write|high-inodes|
+//        slow-open|slow-close|two-links|none
 // It stays in the foreground until the mount point is unmounted.
 #define FUSE_USE_VERSION 31
 #include <dirent.h>
@@ -79,7 +84,9 @@ int readFile(const char*, char* bytes, size_t count, off_t offset, fuse_file_inf
 
 int writeFile(const char*, const char* bytes, size_t count, off_t offset, fuse_file_info* info) {
   if (gMode == "interrupted-write") return -EINTR;
-  if (gMode == "short-write" && count > 0) --count;
+  if (gMode == "half-write" && count > 1) count = 1;
+  if (gMode == "short-write" && count == 1) return -ENOSPC;
+  if (gMode == "short-write" && count > 1) --count;
   return result(static_cast<int>(::pwrite(static_cast<int>(info->fh), bytes, count, offset)));
 }
 
@@ -89,7 +96,10 @@ int releaseFile(const char*, fuse_file_info* info) {
 }
 
 // The close of a descriptor: it succeeds, as close() does on a disk whose write-back fails.
-int flushFile(const char*, fuse_file_info*) { return 0; }
+int flushFile(const char*, fuse_file_info*) {
+  if (gMode == "slow-close") ::sleep(2);
+  return 0;
+}
 
 int syncFile(const char*, int, fuse_file_info* info) {
   if (gSyncError) return -gSyncError;
@@ -109,7 +119,11 @@ int removeDirectory(const char* path) { return result(::rmdir(backing(path).c_st
 int changeMode(const char* path, mode_t mode, fuse_file_info*) {
   return result(::chmod(backing(path).c_str(), mode));
 }
-int refuseLock(const char*, fuse_file_info*, int, struct flock*) { return -gLockError; }
+int refuseLock(const char*, fuse_file_info*, int, struct flock* range) {
+  if (gMode == "slow-lock") ::sleep(2);
+  if (gMode == "byte-without-locks" && range->l_start >= (off_t{1} << 30)) return -EINVAL;
+  return -gLockError;
+}
 
 // Files keep the owner they were made with, as on a FAT file system mounted for one user; but
 // for "two-links", which passes the change through.
@@ -140,11 +154,12 @@ int main(int argc, char** argv) {
   const std::string error = argv[3];
   gMode = error;
   gSyncError = error == "EIO" ? EIO : error == "ENOSPC" ? ENOSPC : error == "EINTR" ? EINTR : 0;
-  gLockError = error == "ENOLCK"        ? ENOLCK
-               : error == "lock-EIO"    ? EIO
-               : error == "lock-EINTR"  ? EINTR
-               : error == "lock-EAGAIN" ? EAGAIN
-                                        : 0;
+  gLockError = error == "ENOLCK"       ? ENOLCK
+               : error == "lock-EIO"   ? EIO
+               : error == "lock-EINTR" ? EINTR
+               : error == "lock-EAGAIN" || error == "byte-without-locks" || error == "slow-lock"
+                   ? EAGAIN
+                   : 0;
 
   fuse_operations operations = {};
   operations.getattr = getAttributes;

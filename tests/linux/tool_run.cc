@@ -66,19 +66,3 @@ pid_t tracedTool(pid_t tracer) {
   }
   return -1;
 }
-
-bool holdsEverySignalWithin(pid_t pid, double seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  do {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    // Every signal but SIGKILL and SIGSTOP, which the kernel never holds back.
-    const unsigned long long every = ~((1ULL << (SIGKILL - 1)) | (1ULL << (SIGSTOP - 1)));
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("SigBlk:", 0) == 0 && std::stoull(line.substr(7), nullptr, 16) == every) {
-        return true;
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  } while (std::chrono::steady_clock::now() < end);
-  return false;
-}

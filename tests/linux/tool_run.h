@@ -31,12 +31,21 @@ Launch tracedLaunch(std::vector<std::string> args, const std::string& dir,
 /// none shows in time.
 pid_t tracedTool(pid_t tracer);
 
-/// True once the process `pid` holds back every signal, as a run does between its words; false
-/// after `seconds`.
-bool holdsEverySignalWithin(pid_t pid, double seconds);
-
 /// In the child: a run that a signal of a fault ends leaves no core file behind.
 void noCoreDump();
+
+/// `text` as a terminal gets it in the SGR foreground `sgr` (97: bright white): framed by the
+/// colour's escape and the reset, in the one write that carries the text.
+inline std::string coloured(int sgr, const std::string& text) {
+  return "\033[" + std::to_string(sgr) + "m" + text + "\033[39m";
+}
+
+/// True when `screen`, all that a terminal got, leaves the terminal in a colour: its last escape
+/// sets one.
+inline bool leavesAColour(const std::string& screen) {
+  const std::size_t last = screen.rfind("\033[");
+  return last != std::string::npos && screen.compare(last, 5, "\033[39m") != 0;
+}
 
 /// True when the tests run as root, as CI runs them: the tests of other users need it.
 inline bool runsAsRoot() { return geteuid() == 0; }

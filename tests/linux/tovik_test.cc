@@ -152,32 +152,22 @@ TEST_F(ToolTest, TheNodeFileIsFoundPastManyOtherNames) {
   EXPECT_FALSE(fs::exists(node())) << "a second node file";
 }
 
+// The banner as a terminal gets it, each line framed in its colour.
+const std::string kBanner = coloured(97, kBannerLine) + "\r\n" + coloured(96, kNoticeLine) + "\r\n";
+
+// Each line's colour goes out with it and is reset in the same write, so the terminal is never
+// left coloured between writes, whatever ends the run.
 TEST_F(ToolTest, ATerminalShowsTheColoursAndGetsItsColourBack) {
   const struct {
     std::vector<std::string> args;
     std::string screen;
     int status;
   } cases[] = {
-      {{"/24"},
-       "\033[97mTovik  - a TriBBS utility\r\n"
-       "\033[96mSets the slowest caller speed this node accepts\r\n"
-       "\r\n"
-       "\033[91m2400 baud minimum\r\n"
-       "\r\n"
-       "\033[39m",
-       kFloorSet},
+      {{"/24"}, kBanner + "\r\n" + coloured(91, "2400 baud minimum") + "\r\n\r\n", kFloorSet},
       {{},
-       "\033[97mTovik  - a TriBBS utility\r\n"
-       "\033[96mSets the slowest caller speed this node accepts\r\n"
-       "\r\n"
-       "\033[91mValid switches are:\r\n"
-       "\r\n"
-       "\033[93m     /3\r\n"
-       "     /12\r\n"
-       "     /24\r\n"
-       "     /HS\r\n"
-       "\r\n"
-       "\033[39m",
+       kBanner + "\r\n" + coloured(91, "Valid switches are:") + "\r\n\r\n" +
+           coloured(93, "     /3") + "\r\n" + coloured(93, "     /12") + "\r\n" +
+           coloured(93, "     /24") + "\r\n" + coloured(93, "     /HS") + "\r\n\r\n",
        kSwitchesListed},
   };
   for (const auto& c : cases) {
@@ -232,11 +222,9 @@ TEST_F(ToolTest, AFailureOnATerminalWithRedirectedInputDoesNotWait) {
     dup2(null, 0);
   }));
   ASSERT_TRUE(terminal.endsWithin(10));
-  EXPECT_EQ(terminal.outcome().out,
-            "\033[97mTovik  - a TriBBS utility\r\n"
-            "\033[96mSets the slowest caller speed this node accepts\r\n"
-            "\r\n" +
-                report("Path/File access error", "0001:0000") + "\r\n\033[39m");
+  EXPECT_EQ(
+      terminal.outcome().out,
+      kBanner + "\r\n" + coloured(96, report("Path/File access error", "0001:0000")) + "\r\n");
   EXPECT_EQ(terminal.outcome().status, 1);
 }
 
@@ -269,8 +257,9 @@ TEST_F(KeyWaitTest, DiscardsKeysTypedAheadOrDuringThePauseAndShowsNone) {
   EXPECT_EQ(terminal.outcome().status, 1);
   const std::string& screen = terminal.outcome().out;
   // Nothing typed shows after the prompt: the terminal echoes only the key typed ahead.
-  EXPECT_THAT(screen, EndsWith("\r\n\r\n" + report("Path/File access error", "0001:0000") +
-                               "\r\n\r\nHit any key to return to system\r\n\033[39m"));
+  EXPECT_THAT(screen,
+              EndsWith("\r\n\r\n" + coloured(96, report("Path/File access error", "0001:0000")) +
+                       "\r\n\r\n" + coloured(96, kKeyPrompt) + "\r\n"));
   EXPECT_EQ(terminal.localModes() & kCookedModes, kCookedModes);
 }
 
@@ -323,7 +312,7 @@ TEST_F(KeyWaitTest, RestoresTheTerminalWhenASignalEndsTheWait) {
       ASSERT_TRUE(terminal.endsWithin(5)) << name;
       EXPECT_EQ(terminal.outcome().signal, signal) << name;
       EXPECT_EQ(terminal.localModes() & kCookedModes, kCookedModes) << name;
-      EXPECT_THAT(terminal.outcome().out, HasSubstr("\033[39m")) << name;
+      EXPECT_FALSE(leavesAColour(terminal.outcome().out)) << name;
     }
   }
 }
@@ -471,6 +460,8 @@ TEST_F(ToolTest, OnlyAFileSystemWithoutLocksLetsARunGoOnWithoutThem) {
       // an EINTR that reached it would be asked again through the wait, then reported.
       {"lock-EINTR", {refused, "Device I/O error"}, 0},
       {"lock-EAGAIN", {"Permission denied"}, kLockWaitSeconds - 0.5},
+      // "no locks" for the run's byte alone: the words' lock is still asked, and waited for
+      {"byte-without-locks", {"Permission denied"}, kLockWaitSeconds - 0.5},
   };
   for (const auto& c : cases) {
     // qemu-user makes a call that the kernel answers with 512 again, without end: the tool
@@ -501,16 +492,32 @@ TEST_F(ToolTest, OnlyAFileSystemWithoutLocksLetsARunGoOnWithoutThem) {
   }
 }
 
-// A file system whose every write stores one byte less than asked.
-TEST_F(ToolTest, AWriteThatStoresLessThanTwoBytesIsDiskFull) {
-  const FailingMount mount(dir_ / "disk", dir_ / "node", "short-write");
-  if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
-  const Outcome outcome = runPiped(toolLaunch({"/HS"}, (dir_ / "node").string()));
-  EXPECT_EQ(outcome.out, kLinuxScreens.failedAWord(report("Disk full", "0001:0065")));
-  EXPECT_EQ(outcome.status, 1);
-  Bytes stored(102, 0);
-  stored[101] = 1;
-  EXPECT_EQ(readFileBytes(dir_ / "disk" / "node.dat"), stored);
+// A write that stores part of a word is made again for the rest: a disk that takes one byte at a
+// time gets the floor whole, and only one that takes part and then refuses the rest leaves the
+// failing word partly new.
+TEST_F(ToolTest, AWriteThatStoresPartIsFinishedOrRefusedAsAFullDisk) {
+  Bytes halfOfTheFirstWord(102, 0);
+  halfOfTheFirstWord[101] = 1;
+  const struct {
+    const char* mode;  // failing_fs's
+    std::string screen;
+    int status;
+    Bytes stored;
+  } cases[] = {
+      {"half-write", kLinuxScreens.confirmed("High Speed only"), 0, freshNodeFile(1, 1, 1)},
+      {"short-write", kLinuxScreens.failedAWord(report("Disk full", "0001:0065")), 1,
+       halfOfTheFirstWord},
+  };
+  for (const auto& c : cases) {
+    const fs::path disk = dir_ / (std::string("disk-") + c.mode);
+    const fs::path mounted = dir_ / (std::string("node-") + c.mode);
+    const FailingMount mount(disk, mounted, c.mode);
+    if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
+    const Outcome outcome = runPiped(toolLaunch({"/HS"}, mounted.string()));
+    EXPECT_EQ(outcome.out, c.screen) << c.mode;
+    EXPECT_EQ(outcome.status, c.status) << c.mode;
+    EXPECT_EQ(readFileBytes(disk / "node.dat"), c.stored) << c.mode;
+  }
 }
 
 // A share whose inode numbers lie above 2^32, as a CIFS share of a Windows server or an NFS

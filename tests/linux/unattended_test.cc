@@ -258,6 +258,35 @@ TEST_F(UnattendedTest, RootsNewNodeFileIsWritableByThoseWhoWriteTheDirectory) {
   }
 }
 
+// Root's new file is its owner's alone until it is the board's and has its mode, whatever the
+// umask: with umask 0 in a 1777 directory, another user who keeps trying to open it for writing
+// never gets it, even while the mode's change is slowed to a second.
+TEST_F(UnattendedTest, RootsNewFileIsNeverWritableByOthersBeforeItIsTheBoards) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs root, to create a file in another user's directory";
+  if (behindAnEmulator()) GTEST_SKIP() << "qemu-user makes calls of its own";
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const fs::path shared = makeDirectory("tmp", 0, 0, 01777);
+  const fs::path node = shared / "node.dat";
+  const pid_t other = fork();
+  if (other == 0) {
+    becomeUser(4444, 4444);
+    const auto start = std::chrono::steady_clock::now();
+    while (secondsSince(start) < 5) {
+      if (open(node.c_str(), O_WRONLY) >= 0) _exit(1);
+    }
+    _exit(0);
+  }
+  const Outcome outcome = runPiped(
+      tracedLaunch({"/HS"}, shared.string(), "fchmod:delay_enter=1000000", [] { umask(0); }));
+  int status = -1;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  EXPECT_EQ(status, 0) << "another user opened root's new node.dat for writing";
+  EXPECT_EQ(outcome.status, 0);
+  struct stat made = {};
+  ASSERT_EQ(stat(node.c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, 0664);
+}
+
 TEST_F(UnattendedTest, AFileSystemWithoutOwnersStillGetsTheWords) {
   if (!runsAsRoot()) GTEST_SKIP() << "needs root, to create a file in another user's directory";
   // Like a FAT stick mounted for one user: every file is that user's, and chown is refused.
@@ -402,6 +431,38 @@ TEST_F(UnattendedTest, ASignalBetweenTheWordsTakesEffectOnlyAfterThem) {
   }
 }
 
+// The words are locked only while they are written: a reader that asks for locks before it reads
+// (as an emulator that keeps DOS's mandatory locks does) finds none while the run syncs, slowed
+// to 2 s, and the run's own byte still keeps other runs out then.
+TEST_F(UnattendedTest, TheWordsAreLockedOnlyWhileTheyAreWritten) {
+  if (behindAnEmulator()) GTEST_SKIP() << "qemu-user's own calls come first";
+  writeNode(Bytes(400, 0xEE));
+  BackgroundRun tracer(tracedLaunch({"/HS"}, dir_.string(), "fdatasync:delay_enter=2000000"));
+  const auto start = std::chrono::steady_clock::now();
+  while (readNode()[121] != 1 && secondsSince(start) < 10) usleep(1000);
+  ASSERT_EQ(readNode()[121], 1) << "the last word was never written";
+  const int fd = open(node().c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  const auto ask = [fd](off_t offset, off_t count, short type) {
+    struct flock range = {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = offset;
+    range.l_len = count;
+    return fcntl(fd, F_OFD_GETLK, &range) == 0 ? range.l_type : -1;
+  };
+  // The last word's write returns just before the words are let go: give that a moment.
+  while (ask(0, 123, F_RDLCK) != F_UNLCK && secondsSince(start) < 1.5) usleep(1000);
+  EXPECT_EQ(ask(0, 123, F_RDLCK), F_UNLCK) << "the words are locked through the sync";
+  EXPECT_EQ(ask(kRunLockOffset, 1, F_WRLCK), F_WRLCK)
+      << "the run's byte was let go before the sync";
+  EXPECT_FALSE(tracer.endsWithin(0)) << "the run ended before its sync";
+  close(fd);
+  ASSERT_TRUE(tracer.endsWithin(10));
+  EXPECT_EQ(tracer.outcome().status, 0);
+  EXPECT_EQ(wordsOf(readNode()), "1 1 1");
+}
+
 // A limit on the size of files (prlimit --fsize, ulimit -f) below the end of the words refuses
 // them before the first, whatever node.dat's length, as a full disk; the signal that the kernel
 // sends with a refused write never ends a run, nor costs the floor when the screen goes to a
@@ -529,6 +590,9 @@ TEST_F(UnattendedTest, EveryRetryEndsByTheClock) {
       // qemu-user's own calls come first behind an emulator: only the tool's first is slowed.
       {"the first lock call taking 4 s", "fcntl:delay_exit=4000000:when=1", true, kLocked, 1,
        "61166 61166 61166"},
+      // The run's byte had only once the wait is over: the words' lock is never asked then.
+      {"the first lock call taking 4 s to grant", "fcntl:delay_exit=4000000:when=1", false, kLocked,
+       1, "61166 61166 61166"},
   };
   for (const auto& c : cases) {
     if (c.runsByteHeld && behindAnEmulator()) continue;
@@ -546,22 +610,61 @@ TEST_F(UnattendedTest, EveryRetryEndsByTheClock) {
   }
 }
 
-// Ctrl-C at the terminal while a run waits for another run's lock is held until the words are
-// in; then it ends the run as Ctrl-C does, with the terminal's colour put back first.
-TEST_F(UnattendedTest, ASignalHeldThroughTheWordsPutsTheColourBackAsItEndsTheRun) {
-  if (behindAnEmulator()) GTEST_SKIP() << "qemu-user keeps the guest's signal mask to itself";
-  writeNode(Bytes(400, 0xEE));
-  const Holder holder(node(), kRunLockOffset, 1, F_WRLCK, 1.0);
-  ASSERT_TRUE(holder.held());
-  TerminalRun terminal(launch({"/HS"}));
-  ASSERT_TRUE(holdsEverySignalWithin(terminal.pid(), 10)) << "never in the lock's wait";
-  terminal.type("\003");
-  ASSERT_TRUE(terminal.endsWithin(10));
-  EXPECT_EQ(terminal.outcome().signal, SIGINT);
-  EXPECT_EQ(wordsOf(readNode()), "1 1 1");
-  const std::string& shown = terminal.outcome().out;
-  ASSERT_NE(shown.rfind("\033["), std::string::npos) << shown;
-  EXPECT_EQ(shown.substr(shown.rfind("\033[")), "\033[39m") << "the colour left on: " << shown;
+// A run told to end before its first word ends then, the floor as it was, and at any moment the
+// terminal has its colour as it was: each line's colour is reset in the write that carries it.
+// Each signal is sent while the run is stuck where it is named: the open or the close slowed by
+// the file system, the words' lock held by another program for the whole wait.
+TEST_F(UnattendedTest, ARunToldToEndBeforeItsWordsEndsThenWithTheColourAsFound) {
+  const Bytes old(400, 0xEE);
+  const struct {
+    const char* name;
+    const char* mode;  // failing_fs's, or none: the test's own directory
+    const char* shownBefore;
+    const char* key;  // typed at the terminal, or none: `signal` sent
+    int signal;
+    double within;  // seconds from the signal to the run's end
+    std::string words;
+  } cases[] = {
+      {"Ctrl-C in the words' lock wait", nullptr, kNoticeLine, "\003", SIGINT, 1,
+       "61166 61166 61166"},
+      {"SIGTERM in the words' lock wait", nullptr, kNoticeLine, nullptr, SIGTERM, 1,
+       "61166 61166 61166"},
+      {"SIGKILL in the words' lock wait", nullptr, kNoticeLine, nullptr, SIGKILL, 1,
+       "61166 61166 61166"},
+      // A share's lock call already with its server ends when it answers, 2 s after it began;
+      // the unlock as the process ends takes the server 2 s more. Held, it took 7 s and more.
+      {"SIGTERM in a slow share's lock call", "slow-lock", kNoticeLine, nullptr, SIGTERM, 5,
+       "61166 61166 61166"},
+      {"SIGINT at a slow open", "slow-open", kNoticeLine, nullptr, SIGINT, 10, "61166 61166 61166"},
+      {"SIGTERM at a slow close", "slow-close", "High Speed only", nullptr, SIGTERM, 10, "1 1 1"},
+  };
+  for (const auto& c : cases) {
+    fs::path nodeDir = dir_, disk = dir_;
+    std::optional<FailingMount> mount;
+    if (c.mode != nullptr) {
+      disk = dir_ / (std::string("disk-") + c.mode);
+      nodeDir = dir_ / (std::string("node-") + c.mode);
+      mount.emplace(disk, nodeDir, c.mode);
+      if (!mount->problem().empty()) GTEST_SKIP() << mount->problem();
+    }
+    writeFileBytes(disk / "node.dat", old);
+    std::optional<Holder> holder;
+    if (c.mode == nullptr) holder.emplace(disk / "node.dat", 101, 22, F_WRLCK, 30);
+    TerminalRun terminal(toolLaunch({"/HS"}, nodeDir.string()));
+    ASSERT_TRUE(terminal.waitFor(c.shownBefore, 10)) << c.name;
+    usleep(500 * 1000);  // well inside the wait, the open or the close, which last 2 s or more
+    if (c.key != nullptr) {
+      terminal.type(c.key);
+    } else {
+      terminal.send(c.signal);
+    }
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(terminal.endsWithin(10)) << c.name;
+    EXPECT_LT(secondsSince(sent), c.within) << c.name << ": the signal was held";
+    EXPECT_EQ(terminal.outcome().signal, c.signal) << c.name;
+    EXPECT_FALSE(leavesAColour(terminal.outcome().out)) << c.name << ": " << terminal.outcome().out;
+    EXPECT_EQ(wordsOf(readFileBytes(disk / "node.dat")), c.words) << c.name;
+  }
 }
 
 // Root's new node.dat in the board's directory is the board's before anything may end the run

@@ -54,7 +54,8 @@ class RecordingConsole final : public Console {
 
 class RecordingFile final : public File {
  public:
-  // `failingCall` counts from 0 the calls that can fail (all but releaseWords); that call answers
+  // `failingCall` counts from 0 the calls that can fail (all but wordsWritten and releaseWords);
+  // that call answers
   // `failure`.
   explicit RecordingFile(Log& log, int failingCall = -1, FileFailure failure = kFileOk)
       : log_(log), failingCall_(failingCall), failure_(failure) {}
@@ -74,6 +75,7 @@ class RecordingFile final : public File {
   FileFailure guardWords(std::uint32_t offset, std::uint32_t length) override {
     return record("guard " + std::to_string(offset) + " " + std::to_string(length));
   }
+  void wordsWritten() override { log_.push_back("words written"); }
   void releaseWords() override { log_.push_back("release"); }
   FileFailure commit() override { return record("commit"); }
   FileFailure close() override { return record("close"); }
