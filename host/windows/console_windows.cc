@@ -29,21 +29,6 @@ BOOL WINAPI endTheWait(DWORD event) {
   return TRUE;
 }
 
-// The screen and the attributes that the run found there. A coloured write sets its colour just
-// before and puts these back just after it, so that between writes the console has them and
-// TerminateProcess at any moment leaves them. A Ctrl-C, a Ctrl-Break or the console's closing,
-// outside the key wait and the words, ends the run as it ends any console program, through the
-// system's own handler, once a write in flight has put them back: no colour is set after that.
-HANDLE gScreen = nullptr;
-WORD gFoundAttributes = 0;
-CRITICAL_SECTION gColouredWrite;  // held by a coloured write, and by the ending for good
-
-BOOL WINAPI restoreAsItEnds(DWORD) {
-  EnterCriticalSection(&gColouredWrite);  // never left: the process is ending
-  SetConsoleTextAttribute(gScreen, gFoundAttributes);
-  return FALSE;  // the next handler, the system's, ends the process
-}
-
 std::size_t sendToOutput(const char* bytes, std::size_t count, int& error) {
   DWORD written = 0;
   if (!WriteFile(gOutput, bytes, static_cast<DWORD>(count), &written, nullptr) || written == 0) {
@@ -63,12 +48,6 @@ class WindowsConsole final : public Console {
     if (console_) attributes_ = info.wAttributes;
     const char* noColour = std::getenv("NO_COLOR");  // set to anything but "": no colour
     colour_ = console_ && (noColour == nullptr || noColour[0] == '\0');
-    if (colour_) {
-      gScreen = gOutput;
-      gFoundAttributes = attributes_;
-      InitializeCriticalSection(&gColouredWrite);
-      SetConsoleCtrlHandler(restoreAsItEnds, TRUE);
-    }
   }
 
   void setColour(ColourIndex colour) override {
@@ -81,8 +60,9 @@ class WindowsConsole final : public Console {
   void write(std::string_view text) override { out_.append(text.data(), text.size()); }
 
   void endLine() override {
+    if (coloured_) flush();  // the line's own cells, coloured before the line ends
     out_.append("\r\n", 2);
-    flush();
+    out_.flush();
   }
 
   bool isInteractive() override {
@@ -119,7 +99,7 @@ class WindowsConsole final : public Console {
   }
 
   bool finish() override {
-    flush();
+    out_.flush();
     return out_.error() == 0;
   }
 
@@ -138,14 +118,23 @@ class WindowsConsole final : public Console {
   }
 
  private:
-  // Sends what is held, in the colour set, with the attributes put back right after it.
+  // Sends what is held, then gives the cells it was written to the colour set. The console's own
+  // attributes are never changed: a run ended at any moment, TerminateProcess and Ctrl-C
+  // included, leaves them as it found them, and text written after it takes them.
   void flush() {
-    if (!coloured_ || out_.size() == 0) return out_.flush();
-    EnterCriticalSection(&gColouredWrite);  // waits for good once the run is ending
-    SetConsoleTextAttribute(gOutput, colourAttributes_);
+    const std::size_t count = out_.size();
     out_.flush();
-    SetConsoleTextAttribute(gOutput, attributes_);
-    LeaveCriticalSection(&gColouredWrite);
+    if (!coloured_ || count == 0) return;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(gOutput, &info)) return;
+    // The text ends where the cursor now stands, wherever a scroll has moved it.
+    const long width = info.dwSize.X;
+    const long end = info.dwCursorPosition.Y * width + info.dwCursorPosition.X;
+    const long start = end > static_cast<long>(count) ? end - static_cast<long>(count) : 0;
+    const COORD at = {static_cast<SHORT>(start % width), static_cast<SHORT>(start / width)};
+    DWORD coloured = 0;
+    FillConsoleOutputAttribute(gOutput, colourAttributes_, static_cast<DWORD>(end - start), at,
+                               &coloured);
   }
 
   bool console_ = false;

@@ -28,7 +28,7 @@ std::string helperWord(int index) {
   return std::string(rest.substr(0, rest.find_first_of(" \t")));
 }
 
-int runCommandAfter(int words) {
+int runCommandAfter(int words, unsigned long endAfter) {
   std::string command(afterWords(words));
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
@@ -41,7 +41,10 @@ int runCommandAfter(int words) {
                       &startup, &child)) {
     return 125;
   }
-  WaitForSingleObject(child.hProcess, INFINITE);
+  if (WaitForSingleObject(child.hProcess, endAfter) == WAIT_TIMEOUT) {
+    TerminateProcess(child.hProcess, 124);
+    WaitForSingleObject(child.hProcess, INFINITE);
+  }
   DWORD status = 125;
   GetExitCodeProcess(child.hProcess, &status);
   CloseHandle(child.hThread);

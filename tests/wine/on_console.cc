@@ -3,7 +3,8 @@
 // digits) are set first, unless "-"; KEY, unless "-", is put in the console's input as a key
 // typed ahead. Afterwards it writes "attributes XX", "input mode XXXX, before XXXX", then "row
 // XX TEXT" for each line the program wrote, XX being the attributes of the line's first cell.
-// Ctrl-C, which the terminal sends to both programs, never ends this helper.
+// Ctrl-C, which the terminal sends to both programs, never ends this helper. With END_AFTER_MS
+// set, the program is ended with TerminateProcess that many milliseconds after its start.
 #include <windows.h>
 
 #include <cstdio>
@@ -55,7 +56,9 @@ int main() {
   DWORD modeBefore = 0, modeAfter = 0;
   if (!GetConsoleScreenBufferInfo(output, &before)) return 122;
   GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &modeBefore);
-  const int status = runCommandAfter(2);
+  const char* endAfter = std::getenv("END_AFTER_MS");
+  const int status =
+      endAfter ? runCommandAfter(2, std::strtoul(endAfter, nullptr, 10)) : runCommandAfter(2);
   if (!GetConsoleScreenBufferInfo(output, &after)) return 122;
   GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &modeAfter);
 

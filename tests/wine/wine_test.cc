@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <thread>
 
@@ -309,10 +310,11 @@ TEST_F(WineTest, TheConsoleShowsColoursAndWaitsForAKeyTypedAfterThePause) {
   ASSERT_TRUE(console.endsWithin(10)) << console.outcome().out;
   EXPECT_EQ(console.outcome().status, 1);
 
-  // Wine draws the console's attributes as ANSI colours on its terminal.
+  // Wine draws the console's attributes as ANSI colours on its terminal: each line is drawn, then
+  // drawn again in its colour once its cells have it.
   const std::string& screen = console.outcome().out;
-  EXPECT_THAT(screen, HasSubstr("\033[97mTovik  - a TriBBS utility"));
-  EXPECT_THAT(screen, HasSubstr("\033[96mSets the slowest caller speed"));
+  EXPECT_THAT(screen, ::testing::ContainsRegex("\033\\[97m\r?Tovik  - a TriBBS utility"));
+  EXPECT_THAT(screen, ::testing::ContainsRegex("\033\\[96m\r?Sets the slowest caller speed"));
   EXPECT_THAT(screen, HasSubstr(report("Path/File access error", "0001:0000")));
 }
 
@@ -334,6 +336,27 @@ TEST_F(WineTest, CtrlCBeforeTheWordsEndsTheRunWithTheAttributesBack) {
   EXPECT_THAT(screen, HasSubstr("attributes 17")) << screen;
   EXPECT_THAT(screen, Not(HasSubstr("High Speed only"))) << "Ctrl-C did not end the run";
   EXPECT_EQ(readFileBytes(dir_ / "disk" / "node.dat"), old);
+}
+
+// Between two writes the console has the attributes that the run found, so a run ended at any
+// moment by TerminateProcess (taskkill /f) leaves them: ended at moments spread over the whole
+// run, again and again, it never leaves a colour behind.
+TEST_F(WineTest, ARunEndedAtAnyMomentLeavesTheConsolesAttributes) {
+  std::mt19937 moments(42);  // the same moments each time
+  std::uniform_int_distribution<int> milliseconds(0, 60);
+  int ended = 0;
+  for (int i = 0; i < 150; ++i) {
+    const std::string after = std::to_string(milliseconds(moments));
+    TerminalRun console(Launch{WINE_PATH,
+                               {ON_CONSOLE_EXE, "17", "-", windowsPath(TOVIK_EXE), "/HS"},
+                               dir_.string(),
+                               [after] { setenv("END_AFTER_MS", after.c_str(), 1); }});
+    ASSERT_TRUE(console.endsWithin(20)) << console.outcome().out;
+    const std::string screen = plainText(console.outcome().out);
+    EXPECT_THAT(screen, HasSubstr("attributes 17")) << "ended after " << after << " ms: " << screen;
+    if (console.outcome().status == 124) ++ended;
+  }
+  EXPECT_GT(ended, 0) << "no run was ended before its end";
 }
 
 // However the key wait of a failed run ends, the run ends with status 1 and puts the console's
