@@ -587,7 +587,7 @@ TEST_F(UnattendedTest, EveryRetryEndsByTheClock) {
        kLinuxScreens.failedAWord(report("Device I/O error", "0001:0065")), 1, "61166 61166 61166"},
       {"every screen write interrupted, 0.3 s each", "write:error=EINTR:delay_exit=300000", false,
        "", 1, "1 1 1"},
-      // qemu-user's own calls come first behind an emulator: only the tool's first is slowed.
+      // Only the tool's first lock call is slowed: not behind an emulator, whose calls come first.
       {"the first lock call taking 4 s", "fcntl:delay_exit=4000000:when=1", true, kLocked, 1,
        "61166 61166 61166"},
       // The run's byte had only once the wait is over: the words' lock is never asked then.
@@ -595,7 +595,7 @@ TEST_F(UnattendedTest, EveryRetryEndsByTheClock) {
        1, "61166 61166 61166"},
   };
   for (const auto& c : cases) {
-    if (c.runsByteHeld && behindAnEmulator()) continue;
+    if (c.inject.rfind("fcntl", 0) == 0 && behindAnEmulator()) continue;  // qemu's own come first
     writeNode(old);
     std::optional<Holder> holder;
     if (c.runsByteHeld) holder.emplace(node(), kRunLockOffset, 1, F_WRLCK, 30);
