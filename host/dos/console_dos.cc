@@ -64,8 +64,9 @@ class DosConsole final : public Console {
   void waitForKey(std::string_view prompt) override {
     write(prompt);  // the BIOS reads keys without echo, so none typed from now on shows
     holdBreak();    // Ctrl-C and Ctrl-Break are keys here too, and DOS sees neither
-    const std::uint32_t start = biosTicks();
-    while (ticksSince(start) < kPauseTicks) releaseTimeSlice();
+    TicksWaited pause;
+    pause.start();
+    while (pause.now() < kPauseTicks) releaseTimeSlice();
     while (biosKeyWaiting()) biosReadKey();
     // The time slice goes to the other programs of a multitasker for the whole wait.
     while (!biosKeyWaiting()) releaseTimeSlice();

@@ -114,9 +114,14 @@ std::uint32_t biosTicks() {
   return ticks;
 }
 
-std::uint32_t ticksSince(std::uint32_t start) {
-  const std::uint32_t now = biosTicks();
-  return now >= start ? now - start : now + kTicksPerDay - start;
+std::uint32_t TicksWaited::now() {
+  // Midnight's reset to 0 is a step back too: it counts as one tick, about what it took.
+  const std::uint32_t ticks = biosTicks();
+  std::uint32_t step = ticks - last_;
+  if (step > kMostTicksALook) step = 1;
+  last_ = ticks;
+  waited_ += step;
+  return waited_;
 }
 
 void releaseTimeSlice() {

@@ -89,15 +89,32 @@ std::uint32_t biosTicks();
 // The BIOS clock's rate: 182 ticks in ten seconds (18.2 a second); its count goes back to 0 at
 // midnight, after 1800AFh.
 constexpr unsigned kTicksPerTenSeconds = 182;
-constexpr std::uint32_t kTicksPerDay = 0x1800B0;
 
 /// The BIOS ticks in `milliseconds`, rounded down.
 constexpr unsigned ticksIn(unsigned long milliseconds) {
   return static_cast<unsigned>(milliseconds * kTicksPerTenSeconds / 10000);
 }
 
-/// The ticks since the count was `start`, counted across midnight.
-std::uint32_t ticksSince(std::uint32_t start);
+// The most ticks that one look at the count may add to a wait: a larger step, forward or back,
+// is midnight's reset or a clock set by hand or by a program, and counts as one tick.
+constexpr std::uint32_t kMostTicksALook = 9;
+
+// A wait by the BIOS tick count, added up from one look to the next, so that neither midnight's
+// reset to 0 nor a clock set meanwhile ends the wait or stretches it.
+class TicksWaited {
+ public:
+  /// Starts the wait now.
+  void start() {
+    last_ = biosTicks();
+    waited_ = 0;
+  }
+  /// The ticks waited since start(), this look's included.
+  std::uint32_t now();
+
+ private:
+  std::uint32_t last_ = 0;    // the count at the last look
+  std::uint32_t waited_ = 0;  // the ticks added up until then
+};
 
 /// Gives the rest of this time slice to the other programs of a multitasker (Windows' DOS
 /// support, OS/2, DESQview, a DPMI host) while the run waits (2Fh/1680h); returns at once where

@@ -66,7 +66,7 @@ class DosFile final : public File {
     // The run's byte, then the words. No SHARE answers that there are no locks: only that
     // answer, for both, lets the run go on without them. DOS holds Ctrl-Break through the
     // whole run, so nothing here needs holding back.
-    lockStart_ = biosTicks();
+    lockWait_.start();
     const unsigned byte = lockWithin(kRunLockOffset, 1);
     if (byte != 0 && byte != kDosInvalidFunction) return lockFailure(byte);
     locked_ = byte == 0;
@@ -87,12 +87,12 @@ class DosFile final : public File {
   }
 
   FileFailure commit() override {
-    // Before DOS 3.3, closing a second handle on the file writes out what the first wrote.
     forgetCriticalError();
-    DosAnswer answer;
-    if (version_ >= kDos33) {
-      answer = dosCommit(handle_);
-    } else {
+    DosAnswer answer = {true, kDosInvalidFunction};
+    if (version_ >= kDos33) answer = dosCommit(handle_);
+    // Before DOS 3.3, or where DOS does not offer the commit (a network redirector may answer
+    // "invalid function"), closing a second handle on the file writes out what the first wrote.
+    if (answer.failed && answer.value == kDosInvalidFunction) {
       answer = dosDuplicate(handle_);
       if (!answer.failed) answer = dosClose(answer.value);
     }
@@ -152,15 +152,15 @@ class DosFile final : public File {
 
   // True while the lock's wait, from the start of guardWords(), is not over. Out of line, as the
   // lock and every write ask it, and TOVIK.COM's bytes count.
-  [[gnu::noinline]] bool stillWaiting() const {
-    return ticksSince(lockStart_) < ticksIn(kLockWaitSeconds * 1000UL);
+  [[gnu::noinline]] bool stillWaiting() {
+    return lockWait_.now() < ticksIn(kLockWaitSeconds * 1000UL);
   }
 
   unsigned handle_ = kNoHandle;
   bool locked_ = false;
   unsigned version_ = 0;
-  std::uint32_t length_ = 0;     // the file's length, as far as this run knows it
-  std::uint32_t lockStart_ = 0;  // the BIOS tick count as guardWords() began
+  std::uint32_t length_ = 0;  // the file's length, as far as this run knows it
+  TicksWaited lockWait_;      // from the start of guardWords()
 };
 
 DosFile gFile;

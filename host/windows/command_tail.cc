@@ -11,3 +11,11 @@ std::string_view tailAfterProgramName(std::string_view commandLine) {
   }
   return commandLine.substr(end);
 }
+
+std::string asciiOnly(std::wstring_view commandLine) {
+  std::string narrow(commandLine.size(), '?');
+  for (std::size_t i = 0; i < commandLine.size(); ++i) {
+    if (commandLine[i] < 0x80) narrow[i] = static_cast<char>(commandLine[i]);
+  }
+  return narrow;
+}

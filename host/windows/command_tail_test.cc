@@ -25,4 +25,22 @@ TEST(TailAfterProgramName, KeepsAllAfterTheNameAsTyped) {
   for (const auto& c : cases) EXPECT_EQ(tailAfterProgramName(c.line), c.tail) << c.line;
 }
 
+TEST(AsciiOnly, KeepsAsciiAndTurnsEveryOtherCharacterIntoAQuestionMark) {
+  const struct {
+    std::wstring_view line;
+    std::string narrow;
+  } cases[] = {
+      {L"tovik /24", "tovik /24"},
+      {L"tovik \uFF0F\uFF12\uFF14", "tovik ???"},  // fullwidth solidus and digits
+      {L"tovik /\uFF48\uFF53", "tovik /??"},       // fullwidth small letters
+      {L"tovik \u2215"
+       L"24",
+       "tovik ?24"},                          // division slash
+      {L"tovik /\u2082\u2084", "tovik /??"},  // subscript digits
+      {L"C:\\B\u00E9b\u00E9\\tovik.exe /hs\r", "C:\\B?b?\\tovik.exe /hs\r"},
+      {L"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(asciiOnly(c.line), c.narrow) << c.narrow;
+}
+
 }  // namespace

@@ -5,6 +5,8 @@
 //                    whose code segment is its PSP) other than the shell that started CALLS
 //                    (MS-DOS's COMMAND.COM is one), all of them and those after its first look
 //                    for a key (16h/01h)
+//        CALLS NOCOMMIT  the same, and answers every 68h (commit) of such a program "invalid
+//                    function" (CF set, AX 1), as a network redirector without it may
 //        CALLS OFF   takes the resident copy out again and writes what it noted, a call a line:
 //                    AX BX CX DX as four hexadecimal words; then "SLICES" and the count of
 //                    2Fh/1680h, and "KEYSLICES" and the count of those after the look for a
@@ -24,6 +26,7 @@ unsigned long callsOldKeyboard;   // the 16h handler before this one
 unsigned long callsOldVector;     // DOS's own handler, as offset and segment
 unsigned long callsOldMultiplex;  // the 2Fh handler before this one
 unsigned short callsShellPsp;     // the PSP of the shell that ran CALLS ON
+unsigned char callsRefuseCommit;  // 1 with NOCOMMIT
 void callsHandler();
 void callsMultiplexHandler();
 void callsKeyboardHandler();
@@ -50,7 +53,7 @@ callsHandler:                 # INT 21h: the file services listed below
   jne 9f
   movw callsCount, %si
   cmpw $48, %si
-  jae 9f
+  jae 6f
   shlw $3, %si
   addw $callsRecords, %si
   movw %ax, (%si)
@@ -58,6 +61,16 @@ callsHandler:                 # INT 21h: the file services listed below
   movw %cx, 4(%si)
   movw %dx, 6(%si)
   incw callsCount
+6:
+  cmpb $0x68, %ah             # with NOCOMMIT: the commit answered "invalid function"
+  jne 9f
+  cmpb $0, callsRefuseCommit
+  je 9f
+  popw %ds
+  popw %si
+  movw $1, %ax
+  stc
+  lretw $2
 9:
   popw %ds
   popw %si
@@ -198,7 +211,8 @@ int readOut() {
 int main(int argc, char** argv) {
   Words words(commandTail(argc, argv));
   const std::string_view command = words.next();
-  if (command == "ON") noteCalls();
+  callsRefuseCommit = command == "NOCOMMIT" ? 1 : 0;
+  if (command == "ON" || command == "NOCOMMIT") noteCalls();
   if (command == "OFF") return readOut();
   return 1;
 }

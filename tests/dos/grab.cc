@@ -1,13 +1,15 @@
 // Test helper for DOS: another program that takes a lock on NODE.DAT at a chosen moment of a run
 // and lets go of it some ticks later, as a node's board may while a run writes its words.
-// Usage: GRAB OFFSET LENGTH TICKS NOW [MIDNIGHT]    locks LENGTH bytes from OFFSET now, and
+// Usage: GRAB OFFSET LENGTH TICKS NOW [CLOCK]       locks LENGTH bytes from OFFSET now, and
 //                                                  lets go TICKS timer ticks after the run's
 //                                                  first lock call (21h/5Ch)
-//        GRAB OFFSET LENGTH TICKS CHECK [MIDNIGHT]  locks them the moment the run has let go of
+//        GRAB OFFSET LENGTH TICKS CHECK [MIDNIGHT] locks them the moment the run has let go of
 //                                                  its check of the words (its first 21h/5C01h)
 //                                                  and lets go TICKS ticks later
 // With MIDNIGHT, the run's open of node.dat sets the BIOS tick count to half a second before
-// midnight, so that its lock's wait crosses midnight.
+// midnight, so that its lock's wait crosses midnight. With NOW, CLOCK may also be BACK, which
+// moves the count back a second (18 ticks) at the run's first lock call, as its wait begins, or
+// LATE, which sets it to 23:59:58 there, as a sysop or a program may set the clock.
 // It opens NODE.DAT in the current directory (reading, sharing everything), writes HELD and
 // stays resident on INT 21h; when DOS refuses, it writes REFUSED and ends with ERRORLEVEL 1.
 #include "host/dos/dos_calls.h"
@@ -20,7 +22,7 @@ unsigned short grabHandle;
 unsigned short grabRange[4];  // the offset's high and low word, the length's
 unsigned long grabTicks;      // how long the lock is held once the ticks start
 unsigned char grabState;      // 0 at the check, 1 locked, 2 counting, 3 let go
-unsigned char grabMidnight;   // 1: the run's open sets the clock; 2: it has
+unsigned char grabMidnight;   // 1: the run's open sets the clock; 2: it has; 3 BACK; 4 LATE
 unsigned long grabStart;      // the BIOS tick count as they started
 unsigned long grabOldVector;  // DOS's own handler, as offset and segment
 unsigned short grabRunPsp;    // the run's PSP, while the handler stands in for it
@@ -76,6 +78,7 @@ grabHandler:                  # INT 21h
   jne 2f
   cmpb $0x5C, %ah
   jne 8f
+  call grabMoveClock
   call grabStartTicks
   jmp 8f
 2:
@@ -137,6 +140,24 @@ grabLockCall:
   lcallw *grabOldVector
   ret
 
+# BACK or LATE: the clock is set as the run's wait begins.
+grabMoveClock:
+  pushw %es
+  pushw $0x40
+  popw %es
+  cli
+  cmpb $3, grabMidnight
+  jne 1f
+  subl $18, %es:0x6C          # a second back
+1:
+  cmpb $4, grabMidnight
+  jne 2f
+  movl $0x1800B0-36, %es:0x6C # 23:59:58
+2:
+  sti
+  popw %es
+  ret
+
 # The ticks start now.
 grabStartTicks:
   pushw %es
@@ -174,7 +195,8 @@ int main(int argc, char** argv) {
   const std::uint32_t offset = numberOf(words.next()), length = numberOf(words.next());
   grabTicks = numberOf(words.next());
   const bool now = words.next() == "NOW";
-  grabMidnight = words.next() == "MIDNIGHT" ? 1 : 0;
+  const std::string_view clock = words.next();
+  grabMidnight = clock == "MIDNIGHT" ? 1 : clock == "BACK" ? 3 : clock == "LATE" ? 4 : 0;
   grabRange[0] = static_cast<unsigned short>(offset >> 16);
   grabRange[1] = static_cast<unsigned short>(offset & 0xFFFF);
   grabRange[2] = static_cast<unsigned short>(length >> 16);

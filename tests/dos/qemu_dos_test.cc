@@ -354,7 +354,8 @@ TEST_F(QemuDosTest, DebugShowsTheFloorsWords) {
 
 // One write-only open with no sharing restriction, a seek to the end for the file's length,
 // three 2-byte writes at their offsets (zeros first into any gap past the end), one commit
-// (from DOS 3.3; before it, the close of a second handle), one close; nothing read.
+// (from DOS 3.3; before it, or where DOS answers that it has none, the close of a second
+// handle), one close; nothing read.
 TEST_F(QemuDosTest, TheNodeFileIsOpenedWriteOnlyAndGetsThreeWordsAndACommit) {
   const std::vector<std::string> open = {"open, mode 41", "seek h1 to 0 from 2"};
   const std::vector<std::string> words = {"seek h1 to 101 from 0", "write h1, 2 bytes",
@@ -374,9 +375,15 @@ TEST_F(QemuDosTest, TheNodeFileIsOpenedWriteOnlyAndGetsThreeWordsAndACommit) {
     std::vector<std::string> config;
     bool nodeDat;
     std::vector<std::string> calls;
+    const char* noting = "ON";  // CALLS.COM's mode
   };
   std::vector<Case> cases = {
       {"node.dat there", {}, true, story({open, words, {"commit h1", "close h1"}})},
+      {"no commit offered",
+       {},
+       true,
+       story({open, words, {"commit h1", "duplicate h1", "close h2", "close h1"}}),
+       "NOCOMMIT"},
       // Create-new never truncates a file that another program made in the meantime.
       {"node.dat absent",
        {},
@@ -395,9 +402,9 @@ TEST_F(QemuDosTest, TheNodeFileIsOpenedWriteOnlyAndGetsThreeWordsAndACommit) {
   for (const auto& c : cases) {
     fs::remove_all(drive() / "NODE.DAT");
     if (c.nodeDat) writeOld(drive());
-    const BootResult result =
-        boot({"\\CALLS.COM ON", "\\TOVIK.COM /24>NUL", "\\CALLS.COM OFF >A:\\CALLS.TXT"},
-             Boot{.config = c.config});
+    const BootResult result = boot({std::string("\\CALLS.COM ") + c.noting, "\\TOVIK.COM /24>NUL",
+                                    "\\CALLS.COM OFF >A:\\CALLS.TXT"},
+                                   Boot{.config = c.config});
     ASSERT_TRUE(result.poweredOff) << c.name << "\n" << shown(result.lastScreen);
     EXPECT_EQ(fileCalls(readA("CALLS.TXT").value_or("")), c.calls) << c.name;
     EXPECT_EQ(readBytes("NODE.DAT"), withWords(c.nodeDat ? kOld : Bytes(), 1, 1, 0)) << c.name;

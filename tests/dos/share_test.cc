@@ -191,6 +191,57 @@ TEST_F(QemuDosTest, AnotherProgramsLockThatComesAndGoesIsWaitedForByTheClock) {
   }
 }
 
+// A clock set while a run waits for another run's lock neither ends the wait nor stretches it:
+// the count moved back a second, or set to 23:59:58, as the wait begins (GRAB.COM sets it at the
+// run's first lock call). Held past the wait, the lock is reported after about 3 s; let go after
+// a second, the floor is set.
+TEST_F(QemuDosTest, AClockSetDuringTheLocksWaitNeitherEndsNorStretchesIt) {
+  const std::string runsByte = std::to_string(kRunLockOffset) + " 1 ";
+  const struct {
+    const char* dir;  // 7 letters at most: runIn's labels are matched on their first 8
+    std::string grab;
+    bool held;
+    int movedBack;  // ticks to add to the count's change over the run: the clock's own move
+  } cases[] = {
+      {"BACKH", runsByte + "1000 NOW BACK", true, 18},
+      {"BACKG", runsByte + "18 NOW BACK", false, 18},
+      {"LATEH", runsByte + "1000 NOW LATE", true, 0},
+      {"LATEG", runsByte + "18 NOW LATE", false, 0},
+  };
+  std::vector<std::string> batch;
+  for (const auto& c : cases) {
+    makeNode(c.dir, kOld);
+    const std::string dir = c.dir;
+    for (const std::string& line :
+         {"CD \\" + dir, "\\GRAB.COM " + c.grab + " >GRAB.TXT", std::string("CD \\"),
+          "\\KEYS.COM TICK >\\" + dir + "\\T1.TXT"}) {
+      batch.push_back(line);
+    }
+    const std::vector<std::string> lines = runIn(c.dir, " /HS", ">OUT.TXT");
+    batch.insert(batch.end(), lines.begin(), lines.end());
+    batch.push_back("\\KEYS.COM TICK >\\" + dir + "\\T2.TXT");
+  }
+  const BootResult result = boot(batch, Boot{.share = true});
+  ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
+  for (const auto& c : cases) {
+    const std::string dir = c.dir;
+    EXPECT_EQ(read(dir + "/GRAB.TXT"), "HELD\r\n") << dir;
+    EXPECT_EQ(read(dir + "/OUT.TXT"),
+              c.held ? kDosScreens.failedAWord(report("Permission denied", "0001:0065"))
+                     : kDosScreens.confirmed("High Speed only"))
+        << dir;
+    EXPECT_EQ(levelOf(read(dir + "/LEVEL.TXT")), c.held ? "1" : "0") << dir;
+    EXPECT_EQ(readBytes(dir + "/NODE.DAT"), c.held ? kOld : withWords(kOld, 1, 1, 1)) << dir;
+    if (!c.held) continue;
+    // From the look before the run to the one after it; after 23:59:58 that is past midnight.
+    const int before = std::stoi(read(dir + "/T1.TXT").value_or("-1000"));
+    const int after = std::stoi(read(dir + "/T2.TXT").value_or("-1000"));
+    const int waited = c.movedBack != 0 ? after - before + c.movedBack : after + 36;
+    EXPECT_GE(waited, 50) << dir << ": the clock's move ended the wait";
+    EXPECT_LT(waited, 54 + 5 * 18) << dir << ": the clock's move stretched the wait";
+  }
+}
+
 // Ctrl-Break while a run waits for another run's lock, its node file open and its words next:
 // the run goes on waiting and ends with its report. With BREAK OFF, DOS never sees the break;
 // with BREAK ON it looks for one at every call the run makes, shows "^C" and asks the run's own

@@ -50,6 +50,20 @@ TEST_F(WineTest, RedirectedOutputIsThePlainScreenWithDosLineEnds) {
   expectRuns(cases, [this](const std::vector<std::string>& args) { return run(args); });
 }
 
+// Only ASCII switches are switches: the narrow command line would best-fit a fullwidth or other
+// look-alike character to the ASCII one, so the tool reads the line as UTF-16 and takes any
+// other character as itself. Each of these lists the switches and sets nothing.
+TEST_F(WineTest, ALookAlikeOfASwitchIsNoSwitch) {
+  std::vector<RunCase> cases;
+  for (const char* tail : {"\uFF0F\uFF12\uFF14", "\uFF0F\uFF48\uFF53",
+                           "\u2215"
+                           "24",
+                           "/\u2082\u2084", "/\uFF28\uFF33"}) {
+    cases.push_back({{tail}, std::nullopt, kDosScreens.listOfSwitches(), {}, kSwitchesListed});
+  }
+  expectRuns(cases, [this](const std::vector<std::string>& args) { return run(args); });
+}
+
 TEST_F(WineTest, ADirectoryNamedNodeDatIsReported) {
   fs::create_directory(node());
   const Outcome outcome = run({"/HS"});
@@ -319,7 +333,7 @@ TEST_F(WineTest, TheConsoleShowsColoursAndWaitsForAKeyTypedAfterThePause) {
 }
 
 // Ctrl-C before the words and outside the key wait (here while node.dat takes 5 s to open)
-// ends the run as it ends any console program, with the console's attributes as it found them.
+// ends the run at once with status 1, with the console's attributes as it found them.
 TEST_F(WineTest, CtrlCBeforeTheWordsEndsTheRunWithTheAttributesBack) {
   const FailingMount mount(dir_ / "disk", dir_ / "node", "slow-open");
   if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
@@ -336,6 +350,8 @@ TEST_F(WineTest, CtrlCBeforeTheWordsEndsTheRunWithTheAttributesBack) {
   EXPECT_THAT(screen, HasSubstr("attributes 17")) << screen;
   EXPECT_THAT(screen, Not(HasSubstr("High Speed only"))) << "Ctrl-C did not end the run";
   EXPECT_EQ(readFileBytes(dir_ / "disk" / "node.dat"), old);
+  // As every failed run ends, whatever the system's own handler would answer (wine's: 0).
+  EXPECT_EQ(console.outcome().status, 1);
 }
 
 // Between two writes the console has the attributes that the run found, so a run ended at any
