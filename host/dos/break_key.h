@@ -1,4 +1,4 @@
-// Ctrl-Break while the tool waits for a key: a key like any other, never DOS's break.
+// Ctrl-Break while the tool runs: a key like any other in the key wait, and never DOS's break.
 #pragma once
 
 /// Keeps Ctrl-Break from the kernel's INT 1Bh handler until releaseBreak.

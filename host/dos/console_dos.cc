@@ -3,7 +3,6 @@
 #include <new>
 
 #include "host/console.h"
-#include "host/dos/break_key.h"
 #include "host/dos/dos_calls.h"
 #include "host/dos/dos_errors.h"
 #include "host/output_buffer.h"
@@ -62,8 +61,9 @@ class DosConsole final : public Console {
   bool isInteractive() override { return onScreen() && isConsole(0, kConsoleInput); }
 
   void waitForKey(std::string_view prompt) override {
-    write(prompt);  // the BIOS reads keys without echo, so none typed from now on shows
-    holdBreak();    // Ctrl-C and Ctrl-Break are keys here too, and DOS sees neither
+    // The BIOS reads keys without echo, so none typed from now on shows. Ctrl-C and Ctrl-Break
+    // are keys here too, and DOS sees neither: the run holds Ctrl-Break from its start.
+    write(prompt);
     TicksWaited pause;
     pause.start();
     while (pause.now() < kPauseTicks) releaseTimeSlice();
@@ -71,7 +71,6 @@ class DosConsole final : public Console {
     // The time slice goes to the other programs of a multitasker for the whole wait.
     while (!biosKeyWaiting()) releaseTimeSlice();
     biosReadKey();
-    releaseBreak();
   }
 
   bool finish() override {

@@ -1,4 +1,5 @@
 // The process on DOS: the command tail from the program segment prefix, the exit by 4Ch.
+#include "host/dos/break_key.h"
 #include "host/dos/dos_calls.h"
 #include "host/process.h"
 
@@ -10,4 +11,7 @@ std::string_view commandTail(int, char**) {
   return std::string_view(reinterpret_cast<const char*>(tovikPsp + 0x81), tovikPsp[0x80]);
 }
 
-void endProcess(int status) { dosExit(static_cast<unsigned>(status)); }
+void endProcess(int status) {
+  releaseBreak();  // a Ctrl-Break pressed during the run was the run's: the shell never sees it
+  dosExit(static_cast<unsigned>(status));
+}

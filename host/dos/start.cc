@@ -1,5 +1,6 @@
 // The start of TOVIK.COM: DOS jumps to its first byte at offset 100h, with CS, DS, ES and SS
 // on the program's segment and SP at its top. The 386 check is the start's own code.
+#include "host/dos/break_key.h"
 #include "host/dos/dos_calls.h"
 #include "host/dos/handlers.h"
 
@@ -67,7 +68,10 @@ void tovikStart() {
   for (Initialiser* init = __init_array_start; init != __init_array_end; ++init) (*init)();
   // Ctrl-C and Ctrl-Break never end a run halfway through its words, and a critical error
   // fails the call that met it instead of stopping an unattended run at "Abort, Retry, Fail?".
-  // DOS puts the old handlers back when the process ends.
+  // DOS puts the old handlers back when the process ends. Ctrl-Break never reaches the kernel
+  // while the run lasts, so that none is left for the shell after it (endProcess gives INT 1Bh
+  // back).
   dosSetVector(0x23, farAddressOf(tovikBreakHandler));
   dosSetVector(0x24, farAddressOf(tovikCriticalHandler));
+  holdBreak();
 }

@@ -7,6 +7,8 @@
 //                    for a key (16h/01h)
 //        CALLS NOCOMMIT  the same, and answers every 68h (commit) of such a program "invalid
 //                    function" (CF set, AX 1), as a network redirector without it may
+//        CALLS SLOW  the same, and holds each write (40h) of such a program to a handle above
+//                    2 for a second before DOS makes it, as a slow disk or network would
 //        CALLS OFF   takes the resident copy out again and writes what it noted, a call a line:
 //                    AX BX CX DX as four hexadecimal words; then "SLICES" and the count of
 //                    2Fh/1680h, and "KEYSLICES" and the count of those after the look for a
@@ -27,6 +29,7 @@ unsigned long callsOldVector;     // DOS's own handler, as offset and segment
 unsigned long callsOldMultiplex;  // the 2Fh handler before this one
 unsigned short callsShellPsp;     // the PSP of the shell that ran CALLS ON
 unsigned char callsRefuseCommit;  // 1 with NOCOMMIT
+unsigned char callsSlowWrites;    // 1 with SLOW
 void callsHandler();
 void callsMultiplexHandler();
 void callsKeyboardHandler();
@@ -62,6 +65,14 @@ callsHandler:                 # INT 21h: the file services listed below
   movw %dx, 6(%si)
   incw callsCount
 6:
+  cmpb $0x40, %ah             # with SLOW: a write to a file held for a second
+  jne 7f
+  cmpb $0, callsSlowWrites
+  je 7f
+  cmpw $2, %bx
+  jbe 7f
+  call callsWaitASecond
+7:
   cmpb $0x68, %ah             # with NOCOMMIT: the commit answered "invalid function"
   jne 9f
   cmpb $0, callsRefuseCommit
@@ -75,6 +86,24 @@ callsHandler:                 # INT 21h: the file services listed below
   popw %ds
   popw %si
   ljmpw *%cs:callsOldVector
+# 18 timer ticks, with interrupts on so that they come.
+callsWaitASecond:
+  pushw %es
+  pushl %eax
+  pushl %edx
+  pushw $0x40
+  popw %es
+  sti
+  movl %es:0x6C, %edx
+1:
+  movl %es:0x6C, %eax
+  subl %edx, %eax
+  cmpl $18, %eax
+  jb 1b
+  popl %edx
+  popl %eax
+  popw %es
+  ret
 callsFunctions:
   .byte 0x3C, 0x3D, 0x3E, 0x40, 0x42, 0x45, 0x5B, 0x68, 0
 
@@ -212,7 +241,8 @@ int main(int argc, char** argv) {
   Words words(commandTail(argc, argv));
   const std::string_view command = words.next();
   callsRefuseCommit = command == "NOCOMMIT" ? 1 : 0;
-  if (command == "ON" || command == "NOCOMMIT") noteCalls();
+  callsSlowWrites = command == "SLOW" ? 1 : 0;
+  if (command == "ON" || command == "NOCOMMIT" || command == "SLOW") noteCalls();
   if (command == "OFF") return readOut();
   return 1;
 }

@@ -352,6 +352,42 @@ TEST_F(QemuDosTest, DebugShowsTheFloorsWords) {
   EXPECT_EQ(bytesShown("NHS"), (std::vector<std::string>{"0160: 01 00 01 00", "0170: 01 00"}));
 }
 
+// Ctrl-Break pressed while a run writes its words (each write held a second by CALLS.COM SLOW),
+// its screen going to a file so that it makes no console call: the floor is set, and the break
+// is the run's, never left for the shell, whose batch goes on with no "^C" and no "Terminate
+// batch file". With BREAK OFF no "^C" shows either; with BREAK ON FreeDOS looks at the keyboard
+// at the run's own calls and shows "^C" for the key that the BIOS leaves, and the run goes on.
+class BreakInTheWordsTest : public QemuDosTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BreakInTheWordsTest, ACtrlBreakDuringTheWordsIsTheRunsAlone) {
+  const bool breakOn = GetParam();
+  makeNode("SLOW", kOld);
+  std::vector<std::string> batch = {"\\CALLS.COM SLOW", "\\VIDEO.COM FILL 07", "ECHO WRITING"};
+  const std::vector<std::string> lines = runIn("SLOW", " <NUL /HS", ">OUT.TXT");
+  batch.insert(batch.end(), lines.begin(), lines.end());
+  for (const char* line : {"\\CALLS.COM OFF >NUL", "ECHO AFTER", "\\VIDEO.COM DUMP \\SLOW.BIN"}) {
+    batch.push_back(line);
+  }
+  const Boot setUp{.config = {breakOn ? "BREAK=ON" : "BREAK=OFF"}};
+  const BootResult result = boot(batch, setUp, [](Monitor& monitor) {
+    ASSERT_TRUE(monitor.waitForText("WRITING", 30));
+    pause(1.5);  // inside the second of the three writes
+    monitor.press("ctrl-pause");
+  });
+  ASSERT_TRUE(result.poweredOff) << "the break stopped the batch:\n" << shown(result.lastScreen);
+  const std::string shownAfter = shown(screen("SLOW.BIN"));
+  EXPECT_NE(shownAfter.find("AFTER"), std::string::npos) << shownAfter;
+  EXPECT_EQ(shownAfter.find("Terminate batch"), std::string::npos) << shownAfter;
+  if (!breakOn || kMsDos) {
+    EXPECT_EQ(shownAfter.find("^C"), std::string::npos) << shownAfter;
+  }
+  EXPECT_EQ(levelOf(read("SLOW/LEVEL.TXT")), "0");
+  EXPECT_EQ(readBytes("SLOW/NODE.DAT"), withWords(kOld, 1, 1, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Break, BreakInTheWordsTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
+
 // One write-only open with no sharing restriction, a seek to the end for the file's length,
 // three 2-byte writes at their offsets (zeros first into any gap past the end), one commit
 // (from DOS 3.3; before it, or where DOS answers that it has none, the close of a second

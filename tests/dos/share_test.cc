@@ -243,40 +243,58 @@ TEST_F(QemuDosTest, AClockSetDuringTheLocksWaitNeitherEndsNorStretchesIt) {
 }
 
 // Ctrl-Break while a run waits for another run's lock, its node file open and its words next:
-// the run goes on waiting and ends with its report. With BREAK OFF, DOS never sees the break;
-// with BREAK ON it looks for one at every call the run makes, shows "^C" and asks the run's own
-// handler, which goes on.
-class BreakTest : public QemuDosTest, public ::testing::WithParamInterface<bool> {};
+// the run goes on waiting and ends with its report. With BREAK ON or OFF, DOS never sees the
+// break, which the run takes from the BIOS itself, nor does the shell after the run, whose
+// batch goes on with no "^C" and no "Terminate batch file": also when the screen goes to a
+// file, so that DOS makes no console call during the run.
+struct BreakCase {
+  bool breakOn;
+  bool screenInAFile;
+};
+
+class BreakTest : public QemuDosTest, public ::testing::WithParamInterface<BreakCase> {};
 
 TEST_P(BreakTest, CtrlBreakWhileARunWaitsForItsLockNeverStopsIt) {
-  const bool breakOn = GetParam();
+  const auto [breakOn, screenInAFile] = GetParam();
   makeNode("WAIT", kOld);
   std::vector<std::string> batch = {"CD \\WAIT",
                                     "\\HOLD.COM " + std::string(kRunLockTail) + " >HOLD.TXT",
-                                    "CD \\", "\\VIDEO.COM FILL 07"};
-  const std::vector<std::string> lines = runIn("WAIT", " <NUL /HS", "");  // no key wait
+                                    "CD \\", "\\VIDEO.COM FILL 07", "ECHO WAITING"};
+  // Standard input from NUL: no key wait.
+  const std::vector<std::string> lines =
+      runIn("WAIT", " <NUL /HS", screenInAFile ? ">OUT.TXT" : "");
   batch.insert(batch.end(), lines.begin(), lines.end());
   batch.push_back("\\VIDEO.COM DUMP \\WAIT.BIN");
   std::vector<Row> pressedOn;  // the screen when Ctrl-Break was pressed
   const Boot setUp{.config = {breakOn ? "BREAK=ON" : "BREAK=OFF"}, .share = true};
   const BootResult result = boot(batch, setUp, [&](Monitor& monitor) {
-    ASSERT_TRUE(monitor.waitForText("Sets the slowest caller speed", 30));
+    ASSERT_TRUE(monitor.waitForText("WAITING", 30));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     pressedOn = monitor.screen();
     monitor.press("ctrl-pause");
   });
+  ASSERT_TRUE(result.poweredOff) << "the break ended the run or the batch:\n"
+                                 << shown(result.lastScreen);
   const std::vector<Row> reported = screen("WAIT.BIN");
-  ASSERT_TRUE(result.poweredOff) << "the break ended the run:\n" << shown(result.lastScreen);
   EXPECT_EQ(read("WAIT/HOLD.TXT"), "HELD\r\n");
   EXPECT_EQ(shown(pressedOn).find("Permission denied"), std::string::npos) << "pressed too late";
-  EXPECT_EQ(shown(reported).find("^C") != std::string::npos, breakOn) << shown(reported);
-  EXPECT_NE(shown(reported).find(report("Permission denied", "0001:0065")), std::string::npos)
-      << shown(reported);
+  EXPECT_EQ(shown(reported).find("^C"), std::string::npos) << shown(reported);
+  const std::string line = report("Permission denied", "0001:0065");
+  if (screenInAFile) {
+    EXPECT_EQ(read("WAIT/OUT.TXT"), kDosScreens.failedAWord(line));
+  } else {
+    EXPECT_NE(shown(reported).find(line), std::string::npos) << shown(reported);
+  }
   EXPECT_EQ(levelOf(read("WAIT/LEVEL.TXT")), "1");
   EXPECT_EQ(readBytes("WAIT/NODE.DAT"), kOld);
 }
 
-INSTANTIATE_TEST_SUITE_P(Break, BreakTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "On" : "Off"; });
+INSTANTIATE_TEST_SUITE_P(Break, BreakTest,
+                         ::testing::Values(BreakCase{false, false}, BreakCase{true, false},
+                                           BreakCase{false, true}, BreakCase{true, true}),
+                         [](const auto& info) {
+                           return std::string(info.param.breakOn ? "On" : "Off") +
+                                  (info.param.screenInAFile ? "ScreenInAFile" : "");
+                         });
 
 }  // namespace
