@@ -10,7 +10,7 @@ set(TOVIK_HOST dos)
 set(CMAKE_CXX_FLAGS_INIT
   "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics \
 -mregparm=3 -freg-struct-return -mpreferred-stack-boundary=2 -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-pie \
--ffunction-sections -fdata-sections")
+-ffunction-sections -fdata-sections -malign-data=abi")
 set(CMAKE_EXE_LINKER_FLAGS_INIT
   "-m16 -nostdlib -static -no-pie -Wl,--gc-sections -Wl,--build-id=none \
 -Wl,--no-warn-rwx-segments -Wl,-T,${CMAKE_CURRENT_LIST_DIR}/dos-com.ld")

@@ -2,6 +2,8 @@
 // bound to a 16-bit register would set only its low byte.
 #include "host/dos/dos_calls.h"
 
+#include "host/dos/dos_errors.h"
+
 namespace {
 
 // The active video page, in BH for the video services.
@@ -112,6 +114,15 @@ std::uint32_t biosTicks() {
       "movl %%es:0x6C, %%eax\n\tpopw %%es"
       : "=a"(ticks));
   return ticks;
+}
+
+bool dosCommitHandle(unsigned handle) {
+  if (dosVersion() >= kDos33) {
+    const DosAnswer answer = dosCommit(handle);
+    if (!answer.failed || answer.value != kDosInvalidFunction) return !answer.failed;
+  }
+  const DosAnswer copy = dosDuplicate(handle);
+  return !copy.failed && !dosClose(copy.value).failed;
 }
 
 std::uint32_t TicksWaited::now() {

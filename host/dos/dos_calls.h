@@ -66,6 +66,11 @@ unsigned dosExtendedError();
 /// DOS's version, major number in the high byte and minor in the low: 0x31E for 3.30 (21h/30h).
 unsigned dosVersion();
 
+/// Has DOS write out what was written through `handle` (68h from DOS 3.3; before it, or where
+/// 68h answers "invalid function", as a network redirector may, the close of a second handle);
+/// false when that fails, with the error for lastDosError.
+bool dosCommitHandle(unsigned handle);
+
 /// Ends the process with `status` as its ERRORLEVEL (21h/4Ch).
 [[noreturn]] void dosExit(unsigned status);
 

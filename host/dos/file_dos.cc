@@ -22,8 +22,7 @@ class DosFile final : public File {
  public:
   FileFailure openForWriting(const char* name) override {
     // DOS before 3.0 knows neither write-only opens with sharing modes nor create-new.
-    version_ = dosVersion();
-    if (version_ < kDos30) return kAdvancedFeatureUnavailable;
+    if (dosVersion() < kDos30) return kAdvancedFeatureUnavailable;
     forgetCriticalError();
     DosAnswer opened = dosOpen(name, kWriteOnlyDenyNone);
     if (opened.failed && opened.value == kDosFileNotFound) {
@@ -67,16 +66,16 @@ class DosFile final : public File {
     // answer, for both, lets the run go on without them. DOS holds Ctrl-Break through the
     // whole run, so nothing here needs holding back.
     lockWait_.start();
-    const unsigned byte = lockWithin(kRunLockOffset, 1);
-    if (byte != 0 && byte != kDosInvalidFunction) return lockFailure(byte);
-    locked_ = byte == 0;
-    const unsigned words = lockWithin(offset, length);
-    if (words == 0) {
-      dosLock(handle_, offset, length, true);  // only the check: the board reads on
-    } else if (words != kDosInvalidFunction) {
-      return lockFailure(words);
+    unsigned error = lockWithin(kRunLockOffset, 1);
+    locked_ = error == 0;
+    if (error == 0 || error == kDosInvalidFunction) {
+      error = lockWithin(offset, length);
+      if (error == 0) {
+        dosLock(handle_, offset, length, true);  // only the check: the board reads on
+        return kFileOk;
+      }
     }
-    return kFileOk;
+    return error == kDosInvalidFunction ? kFileOk : lockFailure(error);
   }
 
   void wordsWritten() override {}  // the words are not locked while they are written
@@ -88,15 +87,7 @@ class DosFile final : public File {
 
   FileFailure commit() override {
     forgetCriticalError();
-    DosAnswer answer = {true, kDosInvalidFunction};
-    if (version_ >= kDos33) answer = dosCommit(handle_);
-    // Before DOS 3.3, or where DOS does not offer the commit (a network redirector may answer
-    // "invalid function"), closing a second handle on the file writes out what the first wrote.
-    if (answer.failed && answer.value == kDosInvalidFunction) {
-      answer = dosDuplicate(handle_);
-      if (!answer.failed) answer = dosClose(answer.value);
-    }
-    return answer.failed ? failed(DosStep::kWrite) : kFileOk;
+    return dosCommitHandle(handle_) ? kFileOk : failed(DosStep::kWrite);
   }
 
   FileFailure close() override {
@@ -158,7 +149,6 @@ class DosFile final : public File {
 
   unsigned handle_ = kNoHandle;
   bool locked_ = false;
-  unsigned version_ = 0;
   std::uint32_t length_ = 0;  // the file's length, as far as this run knows it
   TicksWaited lockWait_;      // from the start of guardWords()
 };
