@@ -38,12 +38,17 @@ ReportAddress reportAddress(FailSite site) {
   return address;
 }
 
+namespace {
+
+// Writes the report line of `error`: its message, the module and the address, then a line end.
 void writeReportLine(const FatalError& error, Console& console) {
   console.write(fatalMessage(error.code));
   // " in ", "module ", the module name padded to eight characters, and " at address ".
   console.write(" in module TOVIK    at address ");
   console.writeLine(reportAddress(error.site).view());
 }
+
+}  // namespace
 
 void reportFatal(const FatalError& error, Console& console, File& file) {
   // The lock and the held signals go before the first byte: a report stalled on its output

@@ -20,9 +20,6 @@ struct ReportAddress {
 /// "0001:0065" for the word at offset 101.
 ReportAddress reportAddress(FailSite site);
 
-/// Writes the report line of `error`: its message, the module and the address, then a line end.
-void writeReportLine(const FatalError& error, Console& console);
-
 /// Lets go of `file`'s lock, writes the report to `console`, closes `file`, and at an
 /// interactive console waits for a key. The caller then ends the process.
 void reportFatal(const FatalError& error, Console& console, File& file);

@@ -16,6 +16,8 @@ void holdBreak() {
 }
 
 void releaseBreak() {
+  if (gKernelBreakHandler == 0) return;  // never held
   biosForgetBreak();
   dosSetVector(0x1B, gKernelBreakHandler);
+  gKernelBreakHandler = 0;
 }

@@ -5,5 +5,5 @@
 void holdBreak();
 
 /// Forgets a Ctrl-Break pressed since holdBreak, so that DOS shows no "^C", and gives the
-/// INT 1Bh handler back.
+/// INT 1Bh handler back; with nothing held it does nothing.
 void releaseBreak();

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "host/console.h"
+#include "host/dos/break_key.h"
 #include "host/dos/dos_calls.h"
 #include "host/dos/dos_errors.h"
 #include "host/output_buffer.h"
@@ -31,6 +32,10 @@ std::size_t sendToOutput(const char* bytes, std::size_t count, int& error) {
 
 class DosConsole final : public Console {
  public:
+  // From the run's first line, Ctrl-Break never reaches the kernel, so that none is left for the
+  // shell after the run; it is a key in the key wait. endProcess gives INT 1Bh back.
+  DosConsole() { holdBreak(); }
+
   void setColour(ColourIndex colour) override {
     if (!onScreen()) return;
     // The background and blink bits stay as they were at the cursor when the run began.
@@ -62,7 +67,7 @@ class DosConsole final : public Console {
 
   void waitForKey(std::string_view prompt) override {
     // The BIOS reads keys without echo, so none typed from now on shows. Ctrl-C and Ctrl-Break
-    // are keys here too, and DOS sees neither: the run holds Ctrl-Break from its start.
+    // are keys here too, and DOS sees neither.
     write(prompt);
     TicksWaited pause;
     pause.start();

@@ -1,6 +1,5 @@
 // The start of TOVIK.COM: DOS jumps to its first byte at offset 100h, with CS, DS, ES and SS
 // on the program's segment and SP at its top. The 386 check is the start's own code.
-#include "host/dos/break_key.h"
 #include "host/dos/dos_calls.h"
 #include "host/dos/handlers.h"
 
@@ -58,8 +57,8 @@ tovikNeeds386:
   calll tovikStart
   xorl %eax, %eax             # main(0, nullptr): arguments go in registers here
   xorl %edx, %edx
-  calll main
-  movb $0x4C, %ah             # main's status, in AL, is the ERRORLEVEL
+  calll main                  # the tool's never returns: endProcess ends every run
+  movb $0x4C, %ah             # a test helper's status, in AL, is the ERRORLEVEL
   int $0x21
 )");
 
@@ -68,10 +67,7 @@ void tovikStart() {
   for (Initialiser* init = __init_array_start; init != __init_array_end; ++init) (*init)();
   // Ctrl-C and Ctrl-Break never end a run halfway through its words, and a critical error
   // fails the call that met it instead of stopping an unattended run at "Abort, Retry, Fail?".
-  // DOS puts the old handlers back when the process ends. Ctrl-Break never reaches the kernel
-  // while the run lasts, so that none is left for the shell after it (endProcess gives INT 1Bh
-  // back).
+  // DOS puts the old handlers back when the process ends.
   dosSetVector(0x23, farAddressOf(tovikBreakHandler));
   dosSetVector(0x24, farAddressOf(tovikCriticalHandler));
-  holdBreak();
 }

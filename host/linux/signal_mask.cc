@@ -27,7 +27,11 @@ bool endsTheProcess(int signal) {
 
 KernelSignals blockSignals(KernelSignals signals) {
   KernelSignals before = 0;
-  ::syscall(SYS_rt_sigprocmask, SIG_BLOCK, &signals, &before, sizeof signals);
+  if (::syscall(SYS_rt_sigprocmask, SIG_BLOCK, &signals, &before, sizeof signals) != 0) {
+    // Nothing was blocked: answer the mask as it stands, so that putting it back lets no
+    // signal through that was held before.
+    ::syscall(SYS_rt_sigprocmask, SIG_BLOCK, nullptr, &before, sizeof signals);
+  }
   return before;
 }
 

@@ -31,8 +31,10 @@ BOOL WINAPI endTheWait(DWORD event) {
 
 std::size_t sendToOutput(const char* bytes, std::size_t count, int& error) {
   DWORD written = 0;
-  if (!WriteFile(gOutput, bytes, static_cast<DWORD>(count), &written, nullptr) || written == 0) {
-    const DWORD failure = GetLastError();
+  const BOOL ok = WriteFile(gOutput, bytes, static_cast<DWORD>(count), &written, nullptr);
+  if (!ok || written == 0) {
+    // A write that succeeds with nothing written leaves the last error as it was.
+    const DWORD failure = ok ? ERROR_WRITE_FAULT : GetLastError();
     error = static_cast<int>(failure != 0 ? failure : ERROR_WRITE_FAULT);
     return 0;
   }

@@ -15,8 +15,9 @@ namespace {
 volatile LONG gWritingWords = 0;
 
 BOOL WINAPI holdWhileWriting(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return gWritingWords != 0;
-  while (gWritingWords != 0) Sleep(1);
+  const auto writing = [] { return InterlockedCompareExchange(&gWritingWords, 0, 0) != 0; };
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return writing();
+  while (writing()) Sleep(1);
   return FALSE;  // and let the process end as it would
 }
 
@@ -50,14 +51,13 @@ class WindowsFile final : public File {
       return lockFailure(words);
     }
     // Only now, until the last word is in: before, Ctrl-C ends the run with no word written.
-    gWritingWords = 1;
+    InterlockedExchange(&gWritingWords, 1);
     SetConsoleCtrlHandler(holdWhileWriting, TRUE);
     return kFileOk;
   }
 
   void wordsWritten() override {
-    if (gWritingWords != 0) {
-      gWritingWords = 0;
+    if (InterlockedExchange(&gWritingWords, 0) != 0) {
       SetConsoleCtrlHandler(holdWhileWriting, FALSE);
     }
   }
