@@ -1,13 +1,10 @@
 #include "run/fatal_report.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/testing_fakes.h"
 
 namespace {
-
-using ::testing::ElementsAre;
 
 TEST(FatalMessage, GivesEachFailureItsTextAndAnyOtherCodeUnprintableError) {
   const struct {
@@ -46,39 +43,33 @@ TEST(ReportAddress, IsTheToolsSegmentAndTheSiteAsFourHexDigits) {
   for (const auto& c : cases) EXPECT_EQ(reportAddress(c.site).view(), c.address) << c.site;
 }
 
-// The report line of `error`, as reportFatal writes it to a console that is not interactive.
-std::string reportLine(const FatalError& error) {
-  Log log;
-  RecordingConsole console(log);
-  RecordingFile file(log);
-  reportFatal(error, console, file);
-  return log.size() == 4 ? log[2] : "";  // after the release and the line end
-}
-
-TEST(ReportFatal, PadsTheModuleNameToEightCharacters) {
-  EXPECT_EQ(reportLine({kPathFileAccessError, kOpenSite}),
-            "line Path/File access error in module TOVIK    at address 0001:0000");
-  EXPECT_EQ(reportLine({static_cast<FileFailure>(99), 103}),
-            "line Unprintable error in module TOVIK    at address 0001:0067");
-}
-
+// The report line whole (the module name padded to eight characters), the lock let go before
+// it, the file closed after it, and the key wait only at an interactive console.
 TEST(ReportFatal, LetsGoOfTheLockFirstClosesAfterTheLineAndWaitsOnlyAtAnInteractiveConsole) {
-  const FatalError error{kDiskFull, 121};
-  const std::string report = "line Disk full in module TOVIK    at address 0001:0079";
-  {
+  const std::vector<std::string> keyWait = {"line ", "text Hit any key to return to system",
+                                            "wait for key", "line "};
+  const struct {
+    FatalError error;
+    bool interactive;
+    std::string line;
+  } cases[] = {
+      {{kDiskFull, 121}, false, "line Disk full in module TOVIK    at address 0001:0079"},
+      {{kDiskFull, 121}, true, "line Disk full in module TOVIK    at address 0001:0079"},
+      {{kPathFileAccessError, kOpenSite},
+       false,
+       "line Path/File access error in module TOVIK    at address 0001:0000"},
+      {{static_cast<FileFailure>(99), 103},
+       true,
+       "line Unprintable error in module TOVIK    at address 0001:0067"},
+  };
+  for (const auto& c : cases) {
     Log log;
-    RecordingConsole console(log, /*interactive=*/false);
+    RecordingConsole console(log, c.interactive);
     RecordingFile file(log);
-    reportFatal(error, console, file);
-    EXPECT_THAT(log, ElementsAre("release", "line ", report, "close"));
-  }
-  {
-    Log log;
-    RecordingConsole console(log, /*interactive=*/true);
-    RecordingFile file(log);
-    reportFatal(error, console, file);
-    EXPECT_THAT(log, ElementsAre("release", "line ", report, "close", "line ",
-                                 "text Hit any key to return to system", "wait for key", "line "));
+    reportFatal(c.error, console, file);
+    std::vector<std::string> expected = {"release", "line ", c.line, "close"};
+    if (c.interactive) expected.insert(expected.end(), keyWait.begin(), keyWait.end());
+    EXPECT_EQ(log, expected) << c.line;
   }
 }
 

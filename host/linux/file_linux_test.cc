@@ -41,6 +41,7 @@ class NodeFileTest : public NodeDirectoryTest {
       const unsigned char word[2] = {low, 0};
       ASSERT_EQ(file.writeAt(offset, word, sizeof word), kFileOk) << offset;
     }
+    file.wordsWritten();
     ASSERT_EQ(file.commit(), kFileOk);
     file.releaseWords();
     ASSERT_EQ(file.close(), kFileOk);
@@ -54,7 +55,7 @@ class NodeFileTest : public NodeDirectoryTest {
 };
 
 TEST_F(NodeFileTest, CreatesAMissingFileAndWritesOnlyTheThreeWords) {
-  setFloor(1, 1, 1);
+  ASSERT_NO_FATAL_FAILURE(setFloor(1, 1, 1));
   EXPECT_EQ(readNode(), freshNodeFile(1, 1, 1));
 }
 
@@ -77,7 +78,7 @@ TEST_F(NodeFileTest, KeepsTheLengthAndEveryOtherByteOfALongerFile) {
   } floors[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}};
   for (const auto& floor : floors) {
     writeNode(patterned(400, 0x80));  // no word starts out as 0 or 1
-    setFloor(floor.w101, floor.w103, floor.w121);
+    ASSERT_NO_FATAL_FAILURE(setFloor(floor.w101, floor.w103, floor.w121));
     Bytes expected = patterned(400, 0x80);
     putWord(expected, 101, floor.w101);
     putWord(expected, 103, floor.w103);
@@ -88,7 +89,7 @@ TEST_F(NodeFileTest, KeepsTheLengthAndEveryOtherByteOfALongerFile) {
 
 TEST_F(NodeFileTest, GrowsAShortFileWithZeros) {
   writeNode(patterned(102, 1));
-  setFloor(1, 1, 0);
+  ASSERT_NO_FATAL_FAILURE(setFloor(1, 1, 0));
   Bytes expected = patterned(102, 1);
   expected.resize(123, 0);
   putWord(expected, 101, 1);

@@ -238,19 +238,21 @@ class KeyWaitTest : public ToolTest {
 };
 
 TEST_F(KeyWaitTest, DiscardsKeysTypedAheadOrDuringThePauseAndShowsNone) {
-  TerminalRun terminal(launch({"/24"}));
+  // The pause after the prompt held 1.5 s longer by strace, so that keys typed in it are in it
+  // for certain, however busy the machine.
+  TerminalRun terminal(
+      tracedLaunch({"/24"}, dir_.string(), "clock_nanosleep,nanosleep:delay_exit=1500000"));
   terminal.type("a");  // typed before the prompt
   ASSERT_TRUE(terminal.waitFor(kKeyPrompt, 10)) << terminal.outcome().out;
   terminal.type("b");  // the moment the prompt shows
-  // Keys typed during the half-second pause after the prompt go with it; the last comes well
-  // before its end, so that a busy machine cannot make it late.
+  // Keys typed during the pause go with it.
   double typedAt = 0;
   for (double at : {0.05, 0.15, 0.25}) {
     usleep(static_cast<useconds_t>((at - typedAt) * 1e6));
     terminal.type("x");
     typedAt = at;
   }
-  EXPECT_FALSE(terminal.endsWithin(1.2)) << "a key typed ahead or during the pause ended the wait";
+  EXPECT_FALSE(terminal.endsWithin(2.5)) << "a key typed ahead or during the pause ended the wait";
   terminal.type("c");
   ASSERT_TRUE(terminal.endsWithin(5));
 
@@ -456,9 +458,9 @@ TEST_F(ToolTest, OnlyAFileSystemWithoutLocksLetsARunGoOnWithoutThem) {
   } cases[] = {
       {"ENOLCK", {}, 0},
       {"lock-EIO", {"Device I/O error"}, 0},
-      // EINTR reaches the caller as the kernel's own ERESTARTSYS (512), which no table knows;
-      // an EINTR that reached it would be asked again through the wait, then reported.
-      {"lock-EINTR", {refused, "Device I/O error"}, 0},
+      // A FUSE daemon's EINTR reaches the caller as the kernel's own ERESTARTSYS (512), which no
+      // table knows. (An EINTR that reaches it is asked again: AnInterruptedCallIsMadeAgain.)
+      {"lock-EINTR", {refused}, 0},
       {"lock-EAGAIN", {"Permission denied"}, kLockWaitSeconds - 0.5},
       // "no locks" for the run's byte alone: the words' lock is still asked, and waited for
       {"byte-without-locks", {"Permission denied"}, kLockWaitSeconds - 0.5},

@@ -514,14 +514,20 @@ TEST_F(UnattendedTest, AFileSizeLimitIsReportedAsAFullDiskBeforeAnyWord) {
 
 // A write that a signal interrupts (a stop signal on a file system that honours interrupts) is
 // made again: the words are all new.
-TEST_F(UnattendedTest, AnInterruptedWriteIsMadeAgain) {
-  for (const char* when : {"1", "2", "3"}) {
+// A call that a signal interrupts is made again: each word's write, the run's lock and the
+// words' lock a few times over, and a line of the screen, which then shows whole.
+TEST_F(UnattendedTest, AnInterruptedCallIsMadeAgain) {
+  const char* injects[] = {"pwrite64:error=EINTR:when=1", "pwrite64:error=EINTR:when=2",
+                           "pwrite64:error=EINTR:when=3", "fcntl:error=EINTR:when=1..3",
+                           "fcntl:error=EINTR:when=2..4", "write:error=EINTR:when=2"};
+  for (const std::string inject : injects) {
+    // qemu-user makes calls of its own, which the counts would name instead.
+    if (inject.rfind("pwrite64", 0) != 0 && behindAnEmulator()) continue;
     fs::remove(node());
-    const Outcome outcome = runPiped(
-        tracedLaunch({"/HS"}, dir_.string(), std::string("pwrite64:error=EINTR:when=") + when));
-    EXPECT_EQ(outcome.out, kLinuxScreens.confirmed("High Speed only")) << "write " << when;
-    EXPECT_EQ(outcome.status, 0) << "write " << when;
-    EXPECT_EQ(readNode(), freshNodeFile(1, 1, 1)) << "write " << when;
+    const Outcome outcome = runPiped(tracedLaunch({"/HS"}, dir_.string(), inject));
+    EXPECT_EQ(outcome.out, kLinuxScreens.confirmed("High Speed only")) << inject;
+    EXPECT_EQ(outcome.status, 0) << inject;
+    EXPECT_EQ(readNode(), freshNodeFile(1, 1, 1)) << inject;
   }
 }
 
@@ -590,6 +596,9 @@ TEST_F(UnattendedTest, EveryRetryEndsByTheClock) {
       // Only the tool's first lock call is slowed: not behind an emulator, whose calls come first.
       {"the first lock call taking 4 s", "fcntl:delay_exit=4000000:when=1", true, kLocked, 1,
        "61166 61166 61166"},
+      // Every lock call interrupted: asked again until the wait is over, never a new wait.
+      {"every lock call interrupted, 0.3 s each", "fcntl:error=EINTR:delay_exit=300000", false,
+       kLinuxScreens.failedAWord(report("Device I/O error", "0001:0065")), 1, "61166 61166 61166"},
       // The run's byte had only once the wait is over: the words' lock is never asked then.
       {"the first lock call taking 4 s to grant", "fcntl:delay_exit=4000000:when=1", false, kLocked,
        1, "61166 61166 61166"},

@@ -114,6 +114,7 @@ BackgroundRun::BackgroundRun(const Launch& launch, int out) {
   if (pid_ == 0) {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0), dup2(out >= 0 ? out : null, 1), dup2(null, 2);
+    if (null > STDERR_FILENO) close(null);
     execute(launch);
   }
 }

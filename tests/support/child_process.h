@@ -58,6 +58,8 @@ class TerminalRun {
  public:
   explicit TerminalRun(const Launch& launch);
   ~TerminalRun();
+  TerminalRun(const TerminalRun&) = delete;
+  TerminalRun& operator=(const TerminalRun&) = delete;
 
   /// Reads what the terminal shows until `text` has appeared; false after `seconds`.
   bool waitFor(const std::string& text, double seconds);
