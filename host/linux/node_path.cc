@@ -123,34 +123,50 @@ FileFailure keepNodeFile(int opened, bool shared, int& fd) {
   return kFileOk;
 }
 
-// Opens the file `name` in `dir` for writing into `fd`, never through a link: `link` says that
-// `name` is one, which only the caller may follow, and only where only `user` may write `dir`.
-FileFailure openWithoutFollowing(int dir, const char* name, uid_t user, int& fd, bool& link) {
+// What an open of the node file in one directory came to: the file on `fd`, a failure, or a
+// link that only the caller may follow; and the name it tried, as that directory has it.
+struct InDirectory {
+  FileFailure failure = kFileOk;
+  int fd = -1;
+  bool link = false;  // `name` is a link in a directory that only the user may write
+  char name[256];     // only ever read after it is written
+};
+
+// Opens the file `in.name` in `dir` for writing into `in`, never through a link: `in.link` says
+// that the name is one, which only the caller may follow, and only where only `user` may write
+// `dir`.
+void openWithoutFollowing(int dir, uid_t user, InDirectory& in) {
   struct stat here;
-  if (::fstat(dir, &here) != 0) return failureOf(errno, FileStep::kOpen);
+  if (::fstat(dir, &here) != 0) {
+    in.failure = failureOf(errno, FileStep::kOpen);
+    return;
+  }
   const bool shared = othersMayWrite(here, user);
   // Non-blocking, so that a FIFO or a device of that name fails instead of hanging.
   const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
-  const int opened = openOrCreate(dir, name, flags, here, shared, user);
-  link = opened < 0 && errno == ELOOP && !shared;
-  if (opened < 0) return failureOf(errno, FileStep::kOpen);
-  return keepNodeFile(opened, shared, fd);
+  const int opened = openOrCreate(dir, in.name, flags, here, shared, user);
+  in.link = opened < 0 && errno == ELOOP && !shared;
+  in.failure = opened < 0 ? failureOf(errno, FileStep::kOpen) : keepNodeFile(opened, shared, in.fd);
 }
 
 // Opens the one file in `dir` whose name is `name` in any case of its letters, or creates
 // `name` when there is none; `names`, when not -1, is `dir` open for reading its names, else
-// only the exact name is tried. The name opened goes into `found`; `link` as openWithoutFollowing.
-FileFailure openInAnyCase(int dir, int names, const char* name, uid_t user, int& fd, bool& link,
-                          char (&found)[256]) {
-  if (std::strlen(name) >= sizeof found) return failureOf(ENAMETOOLONG, FileStep::kOpen);
-  std::strcpy(found, name);
-  if (names >= 0) {
-    const int count = countNamesLike(names, name, found);
-    if (count < 0) return failureOf(-count, FileStep::kOpen);
-    // Two names in different cases: the board may read either, so no word could be trusted.
-    if (count > 1) return kPathFileAccessError;
+// only the exact name is tried. Into `in`, as openWithoutFollowing.
+void openInAnyCase(int dir, int names, const char* name, uid_t user, InDirectory& in) {
+  if (std::strlen(name) >= sizeof in.name) {
+    in.failure = failureOf(ENAMETOOLONG, FileStep::kOpen);
+    return;
   }
-  return openWithoutFollowing(dir, found, user, fd, link);
+  std::strcpy(in.name, name);
+  if (names >= 0) {
+    const int count = countNamesLike(names, name, in.name);
+    // Two names in different cases: the board may read either, so no word could be trusted.
+    if (count < 0 || count > 1) {
+      in.failure = count < 0 ? failureOf(-count, FileStep::kOpen) : kPathFileAccessError;
+      return;
+    }
+  }
+  openWithoutFollowing(dir, user, in);
 }
 
 // The directory that the walk stands in: closed when the walk moves on or ends, but for the one
@@ -190,14 +206,26 @@ bool followLink(char (&way)[PATH_MAX], const char* target, std::size_t length, c
 }
 
 // Opens the last part of a link's way, `part` in the directory `at`, in any case of its name,
-// as in the first directory; `link` and `found` as openInAnyCase.
-FileFailure openLastPart(int at, const char* part, uid_t user, int& fd, bool& link,
-                         char (&found)[256]) {
+// as in the first directory: into `in`, as openInAnyCase.
+void openLastPart(int at, const char* part, uid_t user, InDirectory& in) {
   const int names = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (names < 0 && errno != EACCES) return failureOf(errno, FileStep::kOpen);
-  const FileFailure failure = openInAnyCase(at, names, part, user, fd, link, found);
+  if (names < 0 && errno != EACCES) {
+    in.failure = failureOf(errno, FileStep::kOpen);
+    return;
+  }
+  openInAnyCase(at, names, part, user, in);
   if (names >= 0) ::close(names);
-  return failure;
+}
+
+// Ends the first part of `way` at its first slash: the way after that slash and any that follow
+// it, or null where the part is the last. A part that a slash follows, even a last one, must be
+// a directory.
+char* cutFirstPart(char* way) {
+  char* rest = std::strchr(way, '/');
+  if (rest == nullptr) return nullptr;
+  *rest++ = '\0';
+  while (*rest == '/') ++rest;
+  return rest;
 }
 
 // kFileOk when `part`, which failed with `error` to open as a directory in `at`, is a link in a
@@ -223,7 +251,7 @@ FileFailure linkToFollow(int at, const char* part, int error, uid_t user) {
   path[length] = '\0';
   char* way = path;
   Position at(dir);
-  char found[256];  // the last part as it is named in its directory
+  InDirectory last;  // the last part, as it is named in its directory
   for (int links = 1;;) {
     char* part = way;
     if (*part == '/') {
@@ -232,16 +260,15 @@ FileFailure linkToFollow(int at, const char* part, int error, uid_t user) {
       at.moveTo(root);
       while (*part == '/') ++part;
     }
-    // A part that a slash follows, even a last one, must be a directory.
-    char* rest = std::strchr(part, '/');
-    if (rest != nullptr) *rest++ = '\0';
-    while (rest != nullptr && *rest == '/') ++rest;
+    char* rest = cutFirstPart(part);
     if (rest == nullptr) {
       if (*part == '\0') part = const_cast<char*>(".");  // a directory: refused at the open
-      bool link = false;
-      const FileFailure failure = openLastPart(at.fd(), part, user, fd, link, found);
-      if (!link) return failure;
-      part = found;
+      openLastPart(at.fd(), part, user, last);
+      if (!last.link) {
+        fd = last.fd;
+        return last.failure;
+      }
+      part = last.name;
     } else {
       const int next = ::openat(at.fd(), part, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (next >= 0) {
@@ -267,10 +294,11 @@ FileFailure linkToFollow(int at, const char* part, int error, uid_t user) {
 // see openNodeForWriting.
 FileFailure openFromDirectory(int dir, bool readable, const char* name, int& fd) {
   const uid_t user = ::geteuid();
-  char found[256];
-  bool link = false;
-  const FileFailure failure = openInAnyCase(dir, readable ? dir : -1, name, user, fd, link, found);
-  return link ? openThroughLink(dir, found, user, fd) : failure;
+  InDirectory first;
+  openInAnyCase(dir, readable ? dir : -1, name, user, first);
+  if (first.link) return openThroughLink(dir, first.name, user, fd);
+  fd = first.fd;
+  return first.failure;
 }
 
 }  // namespace
