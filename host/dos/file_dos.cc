@@ -65,6 +65,7 @@ class DosFile final : public File {
     // The run's byte, then the words. No SHARE answers that there are no locks: only that
     // answer, for both, lets the run go on without them. DOS holds Ctrl-Break through the
     // whole run, so nothing here needs holding back.
+    forgetCriticalError();  // a critical error met by a lock call is its failure
     lockWait_.start();
     unsigned error = lockWithin(kRunLockOffset, 1);
     locked_ = error == 0;
@@ -114,10 +115,10 @@ class DosFile final : public File {
     return error;
   }
 
-  // The failure that a lock's refusal `error` is: the wait out, or DOS's own answer.
+  // The failure that a lock's last refusal `error` is: the wait out, or what the call met, as
+  // every other service's failure is told.
   static FileFailure lockFailure(unsigned error) {
-    return error == kDosLockViolation ? kPermissionDenied
-                                      : failureOfDosError(error, DosStep::kWrite);
+    return error == kDosLockViolation ? kPermissionDenied : failed(DosStep::kWrite);
   }
 
   // Writes `count` bytes at `offset`, where the file is already at least `offset` long. A write
