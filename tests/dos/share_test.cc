@@ -133,6 +133,54 @@ TEST_F(QemuDosTest, ARunThatWaitsGivesUpItsTimeSlices) {
   EXPECT_LT(waited, 54 + 5 * 18) << "the wait went on past its 3 s";
 }
 
+// The lines that run tovik /HS in `dir`, its screen in OUT.TXT, with GRAB.COM started just
+// before it with `grab`, so that the holder meets that run alone; the BIOS tick count goes to
+// T1.TXT before the run and to T2.TXT after it.
+std::vector<std::string> grabbedRun(const std::string& dir, const std::string& grab) {
+  std::vector<std::string> lines = {"CD \\" + dir, "\\GRAB.COM " + grab + " >GRAB.TXT", "CD \\",
+                                    "\\KEYS.COM TICK >\\" + dir + "\\T1.TXT"};
+  const std::vector<std::string> run = runIn(dir, " /HS", ">OUT.TXT");
+  lines.insert(lines.end(), run.begin(), run.end());
+  lines.push_back("\\KEYS.COM TICK >\\" + dir + "\\T2.TXT");
+  return lines;
+}
+
+// Runs made by grabbedRun, and what they left.
+class GrabbedRunTest : public QemuDosTest {
+ protected:
+  // Boots with SHARE once for all `cases`, each a grabbedRun of its `grab` in its `dir`, which
+  // holds kOld as NODE.DAT before it.
+  template <typename Cases>
+  BootResult bootGrabbedRuns(const Cases& cases) {
+    std::vector<std::string> batch;
+    for (const auto& c : cases) {
+      makeNode(c.dir, kOld);
+      const std::vector<std::string> lines = grabbedRun(c.dir, c.grab);
+      batch.insert(batch.end(), lines.begin(), lines.end());
+    }
+    return boot(batch, Boot{.share = true});
+  }
+
+  // Checks that GRAB.COM held its bytes in `dir`, and that the run reported "Permission denied"
+  // at `address`, or set the floor where there is none, leaving `after`.
+  void expectGrabbedRun(const std::string& dir, const char* address, const Bytes& after) const {
+    EXPECT_EQ(read(dir + "/GRAB.TXT"), "HELD\r\n") << dir;
+    EXPECT_EQ(read(dir + "/OUT.TXT"),
+              address ? kDosScreens.failedAWord(report("Permission denied", address))
+                      : kDosScreens.confirmed("High Speed only"))
+        << dir;
+    EXPECT_EQ(levelOf(read(dir + "/LEVEL.TXT")), address ? "1" : "0") << dir;
+    EXPECT_EQ(readBytes(dir + "/NODE.DAT"), after) << dir;
+  }
+
+  // The BIOS count in T2.TXT in `dir`, less the one in T1.TXT where `fromT1`, plus `offset`.
+  int ticksOf(const std::string& dir, int offset, bool fromT1) const {
+    const int t1 = std::stoi(read(dir + "/T1.TXT").value_or("-1000"));
+    const int t2 = std::stoi(read(dir + "/T2.TXT").value_or("-1000"));
+    return (fromT1 ? t2 - t1 : t2) + offset;
+  }
+};
+
 // Another program's lock that comes and goes while a run sets the floor (GRAB.COM), waited for
 // by the clock. A lock on the second word taken the moment the run has let go of its check of
 // the words: the write that it refuses is made again until the lock's wait is over, so let go
@@ -141,7 +189,7 @@ TEST_F(QemuDosTest, ARunThatWaitsGivesUpItsTimeSlices) {
 // back to 0 (GRAB.COM sets it half a second before midnight as the run opens node.dat): held
 // past the wait, it is reported after the wait's 3 s, not at midnight; let go after a second,
 // the floor is set.
-TEST_F(QemuDosTest, AnotherProgramsLockThatComesAndGoesIsWaitedForByTheClock) {
+TEST_F(GrabbedRunTest, AnotherProgramsLockThatComesAndGoesIsWaitedForByTheClock) {
   const std::string runsByte = std::to_string(kRunLockOffset) + " 1 ";
   Bytes firstWordOnly = kOld;
   firstWordOnly[101] = 1;
@@ -159,86 +207,45 @@ TEST_F(QemuDosTest, AnotherProgramsLockThatComesAndGoesIsWaitedForByTheClock) {
       {"HELD", runsByte + "1000 NOW MIDNIGHT", "0001:0065", kOld, 54, 54 + 5 * 18},
       {"LETGO", runsByte + "18 NOW MIDNIGHT", nullptr, withWords(kOld, 1, 1, 1), 18, 54},
   };
-  std::vector<std::string> batch;
-  for (const auto& c : cases) {
-    makeNode(c.dir, kOld);
-    // Each holder comes just before its run, so that it meets that run alone.
-    const std::string dir = c.dir;
-    for (const std::string& line :
-         {"CD \\" + dir, "\\GRAB.COM " + c.grab + " >GRAB.TXT", std::string("CD \\")}) {
-      batch.push_back(line);
-    }
-    const std::vector<std::string> lines = runIn(c.dir, " /HS", ">OUT.TXT");
-    batch.insert(batch.end(), lines.begin(), lines.end());
-    batch.push_back("\\KEYS.COM TICK >\\" + dir + "\\TICK.TXT");
-  }
-  const BootResult result = boot(batch, Boot{.share = true});
+  const BootResult result = bootGrabbedRuns(cases);
   ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
   for (const auto& c : cases) {
-    const std::string dir = c.dir;
-    EXPECT_EQ(read(dir + "/GRAB.TXT"), "HELD\r\n") << dir;
-    EXPECT_EQ(read(dir + "/OUT.TXT"),
-              c.address ? kDosScreens.failedAWord(report("Permission denied", c.address))
-                        : kDosScreens.confirmed("High Speed only"))
-        << dir;
-    EXPECT_EQ(levelOf(read(dir + "/LEVEL.TXT")), c.address ? "1" : "0") << dir;
-    EXPECT_EQ(readBytes(dir + "/NODE.DAT"), c.after) << dir;
+    expectGrabbedRun(c.dir, c.address, c.after);
     if (c.mostTicks == 0) continue;
     // The ticks after midnight, and the 9 before it that the wait began with.
-    const int waited = std::stoi(read(dir + "/TICK.TXT").value_or("-1000")) + 9;
-    EXPECT_GE(waited, c.leastTicks) << dir << ": the wait ended at midnight, or before the lock";
-    EXPECT_LT(waited, c.mostTicks) << dir << ": the wait went on past its 3 s";
+    const int waited = ticksOf(c.dir, 9, false);
+    EXPECT_GE(waited, c.leastTicks) << c.dir << ": the wait ended at midnight, or before the lock";
+    EXPECT_LT(waited, c.mostTicks) << c.dir << ": the wait went on past its 3 s";
   }
 }
 
 // A clock set while a run waits for another run's lock neither ends the wait nor stretches it:
 // the count moved back a second, or set to 23:59:58, as the wait begins (GRAB.COM sets it at the
 // run's first lock call). Held past the wait, the lock is reported after about 3 s; let go after
-// a second, the floor is set.
-TEST_F(QemuDosTest, AClockSetDuringTheLocksWaitNeitherEndsNorStretchesIt) {
+// a second, the floor is set. A boot of their own: each resident GRAB.COM takes memory.
+TEST_F(GrabbedRunTest, AClockSetDuringTheLocksWaitNeitherEndsNorStretchesIt) {
   const std::string runsByte = std::to_string(kRunLockOffset) + " 1 ";
   const struct {
     const char* dir;  // 7 letters at most: runIn's labels are matched on their first 8
     std::string grab;
     bool held;
-    int movedBack;  // ticks to add to the count's change over the run: the clock's own move
+    bool fromT1;  // the wait measured from the look before the run, else from midnight
+    int offset;   // ticks to add: the clock's move back, or the 36 ticks before midnight
   } cases[] = {
-      {"BACKH", runsByte + "1000 NOW BACK", true, 18},
-      {"BACKG", runsByte + "18 NOW BACK", false, 18},
-      {"LATEH", runsByte + "1000 NOW LATE", true, 0},
-      {"LATEG", runsByte + "18 NOW LATE", false, 0},
+      {"BACKH", runsByte + "1000 NOW BACK", true, true, 18},
+      {"BACKG", runsByte + "18 NOW BACK", false, true, 18},
+      {"LATEH", runsByte + "1000 NOW LATE", true, false, 36},
+      {"LATEG", runsByte + "18 NOW LATE", false, false, 36},
   };
-  std::vector<std::string> batch;
-  for (const auto& c : cases) {
-    makeNode(c.dir, kOld);
-    const std::string dir = c.dir;
-    for (const std::string& line :
-         {"CD \\" + dir, "\\GRAB.COM " + c.grab + " >GRAB.TXT", std::string("CD \\"),
-          "\\KEYS.COM TICK >\\" + dir + "\\T1.TXT"}) {
-      batch.push_back(line);
-    }
-    const std::vector<std::string> lines = runIn(c.dir, " /HS", ">OUT.TXT");
-    batch.insert(batch.end(), lines.begin(), lines.end());
-    batch.push_back("\\KEYS.COM TICK >\\" + dir + "\\T2.TXT");
-  }
-  const BootResult result = boot(batch, Boot{.share = true});
+  const BootResult result = bootGrabbedRuns(cases);
   ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
   for (const auto& c : cases) {
-    const std::string dir = c.dir;
-    EXPECT_EQ(read(dir + "/GRAB.TXT"), "HELD\r\n") << dir;
-    EXPECT_EQ(read(dir + "/OUT.TXT"),
-              c.held ? kDosScreens.failedAWord(report("Permission denied", "0001:0065"))
-                     : kDosScreens.confirmed("High Speed only"))
-        << dir;
-    EXPECT_EQ(levelOf(read(dir + "/LEVEL.TXT")), c.held ? "1" : "0") << dir;
-    EXPECT_EQ(readBytes(dir + "/NODE.DAT"), c.held ? kOld : withWords(kOld, 1, 1, 1)) << dir;
+    expectGrabbedRun(c.dir, c.held ? "0001:0065" : nullptr,
+                     c.held ? kOld : withWords(kOld, 1, 1, 1));
     if (!c.held) continue;
-    // From the look before the run to the one after it; after 23:59:58 that is past midnight.
-    const int before = std::stoi(read(dir + "/T1.TXT").value_or("-1000"));
-    const int after = std::stoi(read(dir + "/T2.TXT").value_or("-1000"));
-    const int waited = c.movedBack != 0 ? after - before + c.movedBack : after + 36;
-    EXPECT_GE(waited, 50) << dir << ": the clock's move ended the wait";
-    EXPECT_LT(waited, 54 + 5 * 18) << dir << ": the clock's move stretched the wait";
+    const int waited = ticksOf(c.dir, c.offset, c.fromT1);
+    EXPECT_GE(waited, 50) << c.dir << ": the clock's move ended the wait";
+    EXPECT_LT(waited, 54 + 5 * 18) << c.dir << ": the clock's move stretched the wait";
   }
 }
 
