@@ -451,8 +451,10 @@ TEST_F(UnattendedTest, TheWordsAreLockedOnlyWhileTheyAreWritten) {
     range.l_len = count;
     return fcntl(fd, F_OFD_GETLK, &range) == 0 ? range.l_type : -1;
   };
-  // The last word's write returns just before the words are let go: give that a moment.
-  while (ask(0, 123, F_RDLCK) != F_UNLCK && secondsSince(start) < 1.5) usleep(1000);
+  // The last word's write returns just before the words are let go: give that a moment, well
+  // within the 2 s of the sync.
+  const auto written = std::chrono::steady_clock::now();
+  while (ask(0, 123, F_RDLCK) != F_UNLCK && secondsSince(written) < 1) usleep(1000);
   EXPECT_EQ(ask(0, 123, F_RDLCK), F_UNLCK) << "the words are locked through the sync";
   EXPECT_EQ(ask(kRunLockOffset, 1, F_WRLCK), F_WRLCK)
       << "the run's byte was let go before the sync";
