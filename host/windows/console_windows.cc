@@ -142,7 +142,7 @@ class WindowsConsole final : public Console {
   bool console_ = false;
   bool colour_ = false;  // the console's attributes may be changed
   bool coloured_ = false;
-  WORD attributes_ = 0;        // as the run found them, and puts them back
+  WORD attributes_ = 0;        // as the run found them, which the console keeps
   WORD colourAttributes_ = 0;  // the same with the colour set
   char reason_[256];           // the system's words for a failed output
   OutputBuffer out_{sendToOutput};

@@ -10,7 +10,7 @@
 // one byte at most; "short-write" one whose writes store one byte less than asked and refuse a
 // write of one byte as a full disk; "high-inodes" one whose inode numbers lie above 2^32, as on a
 // CIFS share of a Windows server; "slow-open" one that takes 5 s to open a file that exists;
-// "slow-close" one that takes 2 s to close one;
+// "slow-close" one that takes 4 s to close one;
 // "two-links" one that says every file has a second name, and
 // lets owners be changed; "none" a working one. Elsewhere no file's owner can be changed.
 //
@@ -97,7 +97,7 @@ int releaseFile(const char*, fuse_file_info* info) {
 
 // The close of a descriptor: it succeeds, as close() does on a disk whose write-back fails.
 int flushFile(const char*, fuse_file_info*) {
-  if (gMode == "slow-close") ::sleep(2);
+  if (gMode == "slow-close") ::sleep(4);
   return 0;
 }
 

@@ -663,7 +663,7 @@ TEST_F(UnattendedTest, ARunToldToEndBeforeItsWordsEndsThenWithTheColourAsFound) 
     if (c.mode == nullptr) holder.emplace(disk / "node.dat", 101, 22, F_WRLCK, 30);
     TerminalRun terminal(toolLaunch({"/HS"}, nodeDir.string()));
     ASSERT_TRUE(terminal.waitFor(c.shownBefore, 10)) << c.name;
-    usleep(500 * 1000);  // well inside the wait, the open or the close, which last 2 s or more
+    usleep(500 * 1000);  // well inside the wait, the open or the close, which last 2 s and more
     if (c.key != nullptr) {
       terminal.type(c.key);
     } else {
