@@ -42,10 +42,10 @@ def run(command, directory, **options):
     return subprocess.run(command, cwd=directory, env=ENVIRONMENT, check=True, **options)
 
 
-def callgrind(program, directory):
+def callgrind(program, directory, args=("/HS",)):
     """The instructions of one run, and how many times it called into the allocator."""
     out = os.path.join(directory, "callgrind.out")
-    run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, program, "/HS"],
+    run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, program, *args],
         directory, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(out) as f:
         text = f.read()
@@ -60,7 +60,7 @@ def callgrind(program, directory):
     return total, allocations
 
 
-def memory(program, directory, runs=21):
+def memory(program, directory, runs=21, args=("/HS",)):
     """The median peak resident size of some runs, in KiB, and the least count of page faults.
 
     Where the kernel places the stack and the heap moves a run's peak by a few pages either way;
@@ -68,7 +68,7 @@ def memory(program, directory, runs=21):
     """
     peaks, faults = [], []
     for _ in range(runs):
-        result = run(["/usr/bin/time", "-f", "%M %R", program, "/HS"], directory,
+        result = run(["/usr/bin/time", "-f", "%M %R", program, *args], directory,
                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         peak, fault = result.stderr.strip().splitlines()[-1].split()
         peaks.append(int(peak))

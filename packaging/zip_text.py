@@ -31,11 +31,11 @@ def relink(link):
     if not target or re.match(r"[a-z]+:", target):
         return link.group(0)  # within the page, or out of the tree
     path = posixpath.normpath(posixpath.join(posixpath.dirname(page), target))
+    here = posixpath.dirname(shipped.get(page, page))  # where the page stands in the .zip
     for from_, to in shipped.items():
         if path == from_ or path.startswith(from_ + "/"):
             moved = to + path[len(from_):]
-            return "[%s](%s%s)" % (words, posixpath.relpath(moved, posixpath.dirname(page)),
-                                   anchor)
+            return "[%s](%s%s)" % (words, posixpath.relpath(moved, here or "."), anchor)
     return words
 
 

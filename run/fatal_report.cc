@@ -65,17 +65,18 @@ void reportFatal(const FatalError& error, Console& console, File& file) {
   }
 }
 
-void reportLostOutput(Console& console, const FatalError* error) {
+void reportLostOutput(Console& console, std::string_view prefix, const FatalError* error) {
   const std::string_view reason = console.outputFailure();
   console.useStandardError();
-  console.write("tovik: cannot write to standard output");
+  console.write(prefix);
+  console.write("cannot write to standard output");
   if (!reason.empty()) {
     console.write(": ");
     console.write(reason);
   }
   console.endLine();
   if (error != nullptr) {
-    console.write("tovik: ");
+    console.write(prefix);
     writeReportLine(*error, console);
   }
   console.finish();

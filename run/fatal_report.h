@@ -25,5 +25,6 @@ ReportAddress reportAddress(FailSite site);
 void reportFatal(const FatalError& error, Console& console, File& file);
 
 /// Says on standard error that `console`'s output failed, and why; then, for a failed run, the
-/// report line of `error` (null for none). Finishes the console.
-void reportLostOutput(Console& console, const FatalError* error);
+/// report line of `error` (null for none); each line after `prefix`, the program's name and a
+/// colon ("tovik: "). Finishes the console.
+void reportLostOutput(Console& console, std::string_view prefix, const FatalError* error);

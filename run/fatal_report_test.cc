@@ -94,7 +94,7 @@ TEST(ReportLostOutput, SaysOnStandardErrorWhyTheScreenFailedThenAnyReport) {
     Log log;
     RecordingConsole console(log);
     console.failOutput(c.failure);
-    reportLostOutput(console, c.error);
+    reportLostOutput(console, "tovik: ", c.error);
     EXPECT_EQ(log, c.log) << c.failure;
   }
 }

@@ -17,7 +17,7 @@ constexpr int kSwitchesListed = 2;
 [[noreturn]] void endRun(int status, const FatalError* error) {
   Console& console = systemConsole();
   if (!console.finish()) {
-    reportLostOutput(console, error);
+    reportLostOutput(console, "tovik: ", error);
     status = kFailed;
   }
   endProcess(status);

@@ -33,3 +33,13 @@ std::optional<SpeedFloor> recognizeSwitch(std::string_view commandTail) {
 const SwitchRow& switchRow(SpeedFloor floor) {
   return SwitchTable[static_cast<std::size_t>(floor)];
 }
+
+std::optional<SpeedFloor> floorOfFlags(NodeFlags flags) {
+  for (const SwitchRow& row : SwitchTable) {
+    if (row.flags.atLeast1200 == flags.atLeast1200 && row.flags.atLeast2400 == flags.atLeast2400 &&
+        row.flags.highSpeedOnly == flags.highSpeedOnly) {
+      return row.floor;
+    }
+  }
+  return std::nullopt;
+}

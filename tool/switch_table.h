@@ -50,5 +50,8 @@ static_assert([] {
 /// The floor whose switch ends the command tail, or nothing when no switch does.
 std::optional<SpeedFloor> recognizeSwitch(std::string_view commandTail);
 
+/// The floor whose row has `flags`, or nothing when no switch writes them.
+std::optional<SpeedFloor> floorOfFlags(NodeFlags flags);
+
 /// The table row of `floor`.
 const SwitchRow& switchRow(SpeedFloor floor);

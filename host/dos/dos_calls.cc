@@ -45,6 +45,13 @@ DosAnswer dosSeek(unsigned handle, std::uint32_t offset, bool fromEnd) {
   return {carry, carry ? ax & 0xFFFF : (dx & 0xFFFF) << 16 | (ax & 0xFFFF)};
 }
 
+DosAnswer dosAttributes(const char* name) {
+  unsigned ax = 0x4300, cx;
+  bool carry;
+  asm volatile("int $0x21" : "+a"(ax), "=c"(cx), "=@ccc"(carry) : "d"(offsetOf(name)) : "cc");
+  return {carry, (carry ? ax : cx) & 0xFFFF};
+}
+
 unsigned dosDeviceInfo(unsigned handle) {
   unsigned ax = 0x4400, dx;
   bool carry;

@@ -40,6 +40,18 @@ inline DosAnswer dosWrite(unsigned handle, const void* bytes, unsigned count) {
   return dosFileService(0x4000, handle, count, offsetOf(bytes));
 }
 
+/// Reads at most `count` bytes from `handle` (21h/3Fh): the value is how many were read, 0 at
+/// the file's end.
+inline DosAnswer dosRead(unsigned handle, void* bytes, unsigned count) {
+  return dosFileService(0x3F00, handle, count, offsetOf(bytes));
+}
+
+// In a name's attributes: the name is a directory's.
+constexpr unsigned kIsDirectory = 0x10;
+
+/// The attributes of the file or directory `name` (21h/4300h): the value is CX.
+DosAnswer dosAttributes(const char* name);
+
 /// Closes `handle` (21h/3Eh).
 inline DosAnswer dosClose(unsigned handle) { return dosFileService(0x3E00, handle, 0, 0); }
 

@@ -5,6 +5,15 @@ if(NOT TOVIK_HOST STREQUAL "dos")
   return()
 endif()
 
+# GCC in real mode compiles with the i386 C library's headers, which a 64-bit machine has only
+# with its multilib package: say so here, not as a missing header halfway through the build.
+include(CheckIncludeFileCXX)
+check_include_file_cxx(cstdint tovik_dos_headers)
+if(NOT tovik_dos_headers)
+  message(FATAL_ERROR "The DOS build needs the 32-bit C and C++ headers: "
+                      "apt-get install g++-12-multilib")
+endif()
+
 add_library(tovik_host STATIC
   host/dos/break_key.cc
   host/dos/console_dos.cc
@@ -13,6 +22,7 @@ add_library(tovik_host STATIC
   host/dos/dos_failure.cc
   host/dos/file_dos.cc
   host/dos/handlers.cc
+  host/dos/node_reader_dos.cc
   host/dos/process_dos.cc
   host/dos/runtime.cc
   host/dos/start.cc)
@@ -27,6 +37,7 @@ function(dos_program target name)
     COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${target}> ${CMAKE_CURRENT_BINARY_DIR}/${name})
 endfunction()
 dos_program(tovik TOVIK.COM)
+dos_program(tovikls TOVIKLS.COM)
 
 # The program, its own manual as text, the board archive's description and the licence, with
 # CR LF line ends.
@@ -39,7 +50,8 @@ add_custom_command(OUTPUT TOVIK.DOC FILE_ID.DIZ LICENSE
           -P ${PROJECT_SOURCE_DIR}/cmake/dos_text.cmake
   DEPENDS man/tovik.doc man/file_id.diz LICENSE)
 add_custom_target(dos_texts ALL DEPENDS TOVIK.DOC FILE_ID.DIZ LICENSE)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TOVIK.COM ${CMAKE_CURRENT_BINARY_DIR}/TOVIK.DOC
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TOVIK.COM ${CMAKE_CURRENT_BINARY_DIR}/TOVIKLS.COM
+              ${CMAKE_CURRENT_BINARY_DIR}/TOVIK.DOC
               ${CMAKE_CURRENT_BINARY_DIR}/FILE_ID.DIZ ${CMAKE_CURRENT_BINARY_DIR}/LICENSE
         DESTINATION .)
 

@@ -7,6 +7,7 @@ add_library(tovik_host STATIC
   host/linux/console_linux.cc
   host/linux/file_linux.cc
   host/linux/node_path.cc
+  host/linux/node_reader_linux.cc
   host/linux/linux_failure.cc
   host/linux/process_linux.cc
   host/linux/signal_mask.cc
@@ -27,23 +28,28 @@ list(APPEND tovik_unit_tests
 include(CheckIPOSupported)
 check_ipo_supported(RESULT tovik_ipo LANGUAGES CXX)
 if(tovik_ipo)
-  set_property(TARGET tovik tovik_core tovik_host PROPERTY INTERPROCEDURAL_OPTIMIZATION_RELEASE ON)
-  set_property(TARGET tovik tovik_core tovik_host
+  set_property(TARGET ${tovik_programs} tovik_core tovik_host
+               PROPERTY INTERPROCEDURAL_OPTIMIZATION_RELEASE ON)
+  set_property(TARGET ${tovik_programs} tovik_core tovik_host
                PROPERTY INTERPROCEDURAL_OPTIMIZATION_RELWITHDEBINFO ON)
 endif()
 if(TOVIK_STATIC)
-  target_link_options(tovik PRIVATE -static)
+  foreach(program ${tovik_programs})
+    target_link_options(${program} PRIVATE -static)
+  endforeach()
 endif()
 
 # The program with its manual page, its licence and, as Debian's tools expect it in a .deb, a
 # changelog and the reason for the static binary.
 include(GNUInstallDirs)
-install(TARGETS tovik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-add_custom_command(OUTPUT tovik.1.gz
-  COMMAND gzip -9n < ${PROJECT_SOURCE_DIR}/man/tovik.1 > tovik.1.gz
-  DEPENDS man/tovik.1)
-add_custom_target(manual ALL DEPENDS tovik.1.gz)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tovik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS ${tovik_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+foreach(page tovik.1 tovikls.1)
+  add_custom_command(OUTPUT ${page}.gz
+    COMMAND gzip -9n < ${PROJECT_SOURCE_DIR}/man/${page} > ${page}.gz
+    DEPENDS man/${page})
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+add_custom_target(manual ALL DEPENDS tovik.1.gz tovikls.1.gz)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 configure_file(packaging/changelog.in changelog @ONLY)
 add_custom_command(OUTPUT changelog.gz

@@ -7,7 +7,7 @@ namespace {
 struct Row {
   int error;
   FileFailure onOpen;   // the open, which creates the file when absent
-  FileFailure onWrite;  // a write or the close
+  FileFailure onWrite;  // a write, a read or the close
 };
 
 // Every errno not listed here is a Path/File access error.

@@ -101,58 +101,77 @@ int openOrCreate(int dir, const char* name, int flags, const struct stat& here, 
   return opened;
 }
 
-// Keeps `opened` as the node file `fd` when it is one: a regular file, of one name where others
-// may write its directory (`shared`), on a descriptor above the standard streams. Else closes it.
-FileFailure keepNodeFile(int opened, bool shared, int& fd) {
+// How the walk opens the node file: for whom, and whether to write it (creating it when absent)
+// or only to read it.
+struct Walk {
+  uid_t user;
+  bool write;
+};
+
+// What an open of the node file in one directory came to: the file on `fd`, a failure, or a
+// link that only the caller may follow; and the name it tried, as that directory has it.
+struct InDirectory {
+  FileFailure failure = kFileOk;
+  NodeFound found = NodeFound::kFailed;  // with a failure: what stands in the file's place
+  int fd = -1;
+  bool link = false;  // `name` is a link in a directory that only the user may write
+  char name[256];     // only ever read after it is written
+};
+
+// Keeps `opened` as the node file on `in.fd` when it is one: a regular file, of one name where
+// others may write its directory (`shared`), on a descriptor above the standard streams. Else
+// closes it.
+void keepNodeFile(int opened, bool shared, InDirectory& in) {
   struct stat file;
-  const bool refused =
-      ::fstat(opened, &file) != 0 || !S_ISREG(file.st_mode) || (shared && file.st_nlink > 1);
-  if (refused) {
+  const bool known = ::fstat(opened, &file) == 0;
+  if (!known || !S_ISREG(file.st_mode) || (shared && file.st_nlink > 1)) {
+    if (known && S_ISDIR(file.st_mode)) in.found = NodeFound::kDirectory;
     ::close(opened);
-    return kPathFileAccessError;  // a device, a FIFO, a socket, or a name for another file
+    in.failure = kPathFileAccessError;  // a device, a FIFO, a socket, or a name for another file
+    return;
   }
   if (opened <= STDERR_FILENO) {
     // A standard stream was closed: keep screen text from ever landing in the node file.
     const int high = ::fcntl(opened, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     const int error = errno;
     ::close(opened);
-    if (high < 0) return failureOf(error, FileStep::kOpen);
+    if (high < 0) {
+      in.failure = failureOf(error, FileStep::kOpen);
+      return;
+    }
     opened = high;
   }
-  fd = opened;
-  return kFileOk;
+  in.fd = opened;
 }
 
-// What an open of the node file in one directory came to: the file on `fd`, a failure, or a
-// link that only the caller may follow; and the name it tried, as that directory has it.
-struct InDirectory {
-  FileFailure failure = kFileOk;
-  int fd = -1;
-  bool link = false;  // `name` is a link in a directory that only the user may write
-  char name[256];     // only ever read after it is written
-};
-
-// Opens the file `in.name` in `dir` for writing into `in`, never through a link: `in.link` says
-// that the name is one, which only the caller may follow, and only where only `user` may write
-// `dir`.
-void openWithoutFollowing(int dir, uid_t user, InDirectory& in) {
+// Opens the file `in.name` in `dir` as `walk` says, into `in`, never through a link: `in.link`
+// says that the name is one, which only the caller may follow, and only where only the walk's
+// user may write `dir`.
+void openWithoutFollowing(int dir, const Walk& walk, InDirectory& in) {
   struct stat here;
   if (::fstat(dir, &here) != 0) {
     in.failure = failureOf(errno, FileStep::kOpen);
     return;
   }
-  const bool shared = othersMayWrite(here, user);
+  const bool shared = othersMayWrite(here, walk.user);
   // Non-blocking, so that a FIFO or a device of that name fails instead of hanging.
-  const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
-  const int opened = openOrCreate(dir, in.name, flags, here, shared, user);
-  in.link = opened < 0 && errno == ELOOP && !shared;
-  in.failure = opened < 0 ? failureOf(errno, FileStep::kOpen) : keepNodeFile(opened, shared, in.fd);
+  const int flags =
+      (walk.write ? O_WRONLY : O_RDONLY) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
+  const int opened = walk.write ? openOrCreate(dir, in.name, flags, here, shared, walk.user)
+                                : ::openat(dir, in.name, flags);
+  if (opened >= 0) {
+    keepNodeFile(opened, shared, in);
+    return;
+  }
+  in.link = errno == ELOOP && !shared;
+  if (errno == ENOENT) in.found = NodeFound::kNone;
+  in.failure = failureOf(errno, FileStep::kOpen);
 }
 
-// Opens the one file in `dir` whose name is `name` in any case of its letters, or creates
-// `name` when there is none; `names`, when not -1, is `dir` open for reading its names, else
-// only the exact name is tried. Into `in`, as openWithoutFollowing.
-void openInAnyCase(int dir, int names, const char* name, uid_t user, InDirectory& in) {
+// Opens the one file in `dir` whose name is `name` in any case of its letters, or, for writing,
+// creates `name` when there is none; `names`, when not -1, is `dir` open for reading its names,
+// else only the exact name is tried. Into `in`, as openWithoutFollowing.
+void openInAnyCase(int dir, int names, const char* name, const Walk& walk, InDirectory& in) {
   if (std::strlen(name) >= sizeof in.name) {
     in.failure = failureOf(ENAMETOOLONG, FileStep::kOpen);
     return;
@@ -163,10 +182,11 @@ void openInAnyCase(int dir, int names, const char* name, uid_t user, InDirectory
     // Two names in different cases: the board may read either, so no word could be trusted.
     if (count < 0 || count > 1) {
       in.failure = count < 0 ? failureOf(-count, FileStep::kOpen) : kPathFileAccessError;
+      if (count > 1) in.found = NodeFound::kTwoNames;
       return;
     }
   }
-  openWithoutFollowing(dir, user, in);
+  openWithoutFollowing(dir, walk, in);
 }
 
 // The directory that the walk stands in: closed when the walk moves on or ends, but for the one
@@ -207,13 +227,13 @@ bool followLink(char (&way)[PATH_MAX], const char* target, std::size_t length, c
 
 // Opens the last part of a link's way, `part` in the directory `at`, in any case of its name,
 // as in the first directory: into `in`, as openInAnyCase.
-void openLastPart(int at, const char* part, uid_t user, InDirectory& in) {
+void openLastPart(int at, const char* part, const Walk& walk, InDirectory& in) {
   const int names = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (names < 0 && errno != EACCES) {
     in.failure = failureOf(errno, FileStep::kOpen);
     return;
   }
-  openInAnyCase(at, names, part, user, in);
+  openInAnyCase(at, names, part, walk, in);
   if (names >= 0) ::close(names);
 }
 
@@ -240,34 +260,34 @@ FileFailure linkToFollow(int at, const char* part, int error, uid_t user) {
   return othersMayWrite(here, user) ? kPathFileAccessError : kFileOk;
 }
 
-// Follows the link `name` that stands in `dir` to the node file, by descriptors: each part of
-// the way is opened from the directory before it, and every link on the way, to a directory or
-// to the file, is followed only where it stands in a directory that only `user` may write.
-// Out of line, as only a node file reached through a link needs its buffers.
-[[gnu::noinline]] FileFailure openThroughLink(int dir, const char* name, uid_t user, int& fd) {
+// Follows the link `name` that stands in `dir` to the node file, by descriptors, into `last`:
+// each part of the way is opened from the directory before it, and every link on the way, to a
+// directory or to the file, is followed only where it stands in a directory that only the
+// walk's user may write. Out of line, as only a node file reached through a link needs its
+// buffers.
+[[gnu::noinline]] void openThroughLink(int dir, const char* name, const Walk& walk,
+                                       InDirectory& last) {
+  const auto fail = [&last](FileFailure failure) { last.failure = failure; };
   char path[PATH_MAX];  // the way still to go, from `way` on
   ssize_t length = ::readlinkat(dir, name, path, sizeof path - 1);
-  if (length < 0) return failureOf(errno, FileStep::kOpen);
+  if (length < 0) return fail(failureOf(errno, FileStep::kOpen));
   path[length] = '\0';
   char* way = path;
   Position at(dir);
-  InDirectory last;  // the last part, as it is named in its directory
   for (int links = 1;;) {
     char* part = way;
     if (*part == '/') {
       const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (root < 0) return failureOf(errno, FileStep::kOpen);
+      if (root < 0) return fail(failureOf(errno, FileStep::kOpen));
       at.moveTo(root);
       while (*part == '/') ++part;
     }
     char* rest = cutFirstPart(part);
     if (rest == nullptr) {
       if (*part == '\0') part = const_cast<char*>(".");  // a directory: refused at the open
-      openLastPart(at.fd(), part, user, last);
-      if (!last.link) {
-        fd = last.fd;
-        return last.failure;
-      }
+      last = InDirectory();
+      openLastPart(at.fd(), part, walk, last);
+      if (!last.link) return;
       part = last.name;
     } else {
       const int next = ::openat(at.fd(), part, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -276,41 +296,53 @@ FileFailure linkToFollow(int at, const char* part, int error, uid_t user) {
         way = rest;
         continue;
       }
-      const FileFailure failure = linkToFollow(at.fd(), part, errno, user);
-      if (failure != kFileOk) return failure;
+      const FileFailure failure = linkToFollow(at.fd(), part, errno, walk.user);
+      if (failure != kFileOk) return fail(failure);
     }
     // `part` is a link in a directory of this user's alone: its target, then the rest.
     char target[PATH_MAX];
     length = ::readlinkat(at.fd(), part, target, sizeof target);
-    if (length < 0) return failureOf(errno, FileStep::kOpen);
+    if (length < 0) return fail(failureOf(errno, FileStep::kOpen));
     if (++links > kMostLinks || !followLink(path, target, static_cast<std::size_t>(length), rest)) {
-      return kPathFileAccessError;
+      return fail(kPathFileAccessError);
     }
     way = path;
   }
 }
 
-// Opens the node file in the directory `dir`, which may be read for its names when `readable`:
-// see openNodeForWriting.
-FileFailure openFromDirectory(int dir, bool readable, const char* name, int& fd) {
-  const uid_t user = ::geteuid();
-  InDirectory first;
-  openInAnyCase(dir, readable ? dir : -1, name, user, first);
-  if (first.link) return openThroughLink(dir, first.name, user, fd);
-  fd = first.fd;
-  return first.failure;
+// Opens the node file `name` in the directory `directory` as `walk` says: see
+// openNodeForWriting. The directory is held open, so that the names read in it and the file
+// opened are in the same directory. One that may be entered but not read is searched by the
+// exact name alone.
+InDirectory openInDirectory(const char* directory, const char* name, const Walk& walk) {
+  InDirectory in;
+  int dir = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool readable = dir >= 0;
+  if (!readable && errno == EACCES) dir = ::open(directory, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    in.failure = failureOf(errno, FileStep::kOpen);
+    return in;
+  }
+  openInAnyCase(dir, readable ? dir : -1, name, walk, in);
+  if (in.link) {
+    const InDirectory first = in;
+    in = InDirectory();
+    openThroughLink(dir, first.name, walk, in);
+  }
+  ::close(dir);
+  return in;
 }
 
 }  // namespace
 
 FileFailure openNodeForWriting(const char* name, int& fd) {
-  // The directory is held open, so that the names read in it and the file opened are in the
-  // same directory. One that may be entered but not read is searched by the exact name alone.
-  int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const bool readable = dir >= 0;
-  if (!readable && errno == EACCES) dir = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return failureOf(errno, FileStep::kOpen);
-  const FileFailure failure = openFromDirectory(dir, readable, name, fd);
-  ::close(dir);
-  return failure;
+  const InDirectory in = openInDirectory(".", name, {::geteuid(), true});
+  fd = in.fd;
+  return in.failure;
+}
+
+NodeOpen openNodeForReading(const char* directory, const char* name) {
+  const InDirectory in = openInDirectory(directory, name, {::geteuid(), false});
+  if (in.failure == kFileOk) return {NodeFound::kOpened, kFileOk, in.fd};
+  return {in.found, in.found == NodeFound::kFailed ? in.failure : kFileOk, -1};
 }

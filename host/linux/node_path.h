@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/file.h"
+#include "host/node_reader.h"
 
 /// Opens `name` in the current directory for writing into `fd` (never 0, 1 or 2), under the one
 /// name that it has there in any case of its letters, creating it when there is none. Only a
@@ -11,3 +12,14 @@
 /// file must have one name, is created only in that directory, and a new one that root makes
 /// gets the directory's owner and group, and group write when the directory grants it.
 FileFailure openNodeForWriting(const char* name, int& fd);
+
+// What opening the node file for reading came to: the file on `fd`, or what stood in its place.
+struct NodeOpen {
+  NodeFound found;
+  FileFailure failure;  // kFailed's reason
+  int fd;               // kOpened's file
+};
+
+/// Opens `name` in `directory` for reading only, found as openNodeForWriting finds it in the
+/// current directory, but never creating it.
+NodeOpen openNodeForReading(const char* directory, const char* name);

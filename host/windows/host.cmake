@@ -16,29 +16,29 @@ add_library(tovik_host STATIC
   host/windows/console_attribute.cc
   host/windows/console_windows.cc
   host/windows/file_windows.cc
+  host/windows/node_reader_windows.cc
   host/windows/process_windows.cc
   host/windows/windows_failure.cc)
 if(TOVIK_STATIC)
-  target_link_options(tovik PRIVATE -static)
+  foreach(program ${tovik_programs})
+    target_link_options(${program} PRIVATE -static)
+  endforeach()
 endif()
 
-# The program and what a sysop reads, with CR LF line ends: the README, the Windows page, the
-# fatal report's, the manual page as plain text and the licence, as TREE=ZIP pairs. A link to a
-# page that the .zip does not hold is left as its words.
-install(TARGETS tovik RUNTIME DESTINATION .)
+# The programs and what a sysop reads, with CR LF line ends: the .zip's own README, the Windows
+# page, the fatal report's, the manual pages as plain text and the licence, as TREE=ZIP pairs. A
+# link to a page that the .zip does not hold is left as its words.
+install(TARGETS ${tovik_programs} RUNTIME DESTINATION .)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(MANDOC mandoc REQUIRED)
-set(zip_layout README.md=README.md docs/windows.md=docs/windows.md
+set(zip_layout packaging/windows/README.md=README.md docs/windows.md=docs/windows.md
     docs/fatal-report.md=docs/fatal-report.md LICENSE=LICENSE.TXT man/tovik.1=TOVIK.TXT
-    docs/images=docs/images)
+    man/tovikls.1=TOVIKLS.TXT)
 set(zip_texts)
 foreach(pair IN LISTS zip_layout)
   string(REPLACE "=" ";" pair ${pair})
   list(GET pair 0 text)
   list(GET pair 1 name)
-  if(text STREQUAL "docs/images")
-    continue()
-  endif()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/zip/${name})
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E env MANDOC=${MANDOC} $<TARGET_FILE:Python3::Interpreter>
@@ -50,8 +50,6 @@ foreach(pair IN LISTS zip_layout)
   install(FILES ${out} DESTINATION ./${where})
 endforeach()
 add_custom_target(windows_texts ALL DEPENDS ${zip_texts})
-install(FILES docs/images/dos-confirmed.png docs/images/dos-report.png docs/images/dos-switches.png
-        DESTINATION docs/images)  # the README's
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)

@@ -31,3 +31,8 @@ std::string_view commandTail(int, char**) {
 }
 
 void endProcess(int status) { std::exit(status); }
+
+std::span<char* const> commandArguments(int argc, char** argv) {
+  if (argc < 1) return {};
+  return {argv + 1, static_cast<std::size_t>(argc - 1)};
+}

@@ -109,7 +109,7 @@ void DosDriveTest::SetUp() {
   NodeDirectoryTest::SetUp();
   fs::create_directories(drive());
   for (const char* program :
-       {"TOVIK.COM", "CALLS.COM", "GRAB.COM", "HOLD.COM", "KEYS.COM", "VIDEO.COM"}) {
+       {"TOVIK.COM", "TOVIKLS.COM", "CALLS.COM", "GRAB.COM", "HOLD.COM", "KEYS.COM", "VIDEO.COM"}) {
     fs::copy_file(fs::path(DOS_DIR) / program, drive() / program);
   }
 }

@@ -26,8 +26,8 @@ class DosDriveTest : public NodeDirectoryTest {
  protected:
   void SetUp() override;
 
-  // The drive's root, holding TOVIK.COM and the helpers CALLS.COM, HOLD.COM, KEYS.COM and
-  // VIDEO.COM.
+  // The drive's root, holding TOVIK.COM, TOVIKLS.COM and the helpers CALLS.COM, GRAB.COM,
+  // HOLD.COM, KEYS.COM and VIDEO.COM.
   std::filesystem::path drive() const { return dir_ / "drive"; }
 
   /// A directory `name` of the drive holding `nodeFile` as NODE.DAT (none: absent).

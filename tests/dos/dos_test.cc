@@ -152,6 +152,26 @@ TEST_F(DosBoxTest, TheLinuxToolSetsTheFloorInTheNodeFileThatDosMade) {
   EXPECT_NE(listing.find("NODE     DAT"), std::string::npos) << listing;
 }
 
+// The floor that one side set is the one that the other reads back: TOVIKLS.COM under DOSBox
+// after the Linux tool, and the Linux tovikls after TOVIK.COM, in NODE.DAT as DOSBox names it.
+TEST_F(DosBoxTest, EachSideReadsBackTheFloorThatTheOtherSet) {
+  fs::create_directories(drive() / "NODE1");
+  const Outcome set =
+      runPiped(Launch{LINUX_TOVIK_PATH, {"/24"}, (drive() / "NODE1").string(), nullptr});
+  ASSERT_EQ(set.status, 0) << set.out;
+  fs::create_directories(drive() / "NODE2");
+  std::vector<std::string> batch = runIn("NODE2", " /HS", ">OUT.TXT");
+  batch.push_back("TOVIKLS NODE1 NODE2 NODE3 >FLOORS.TXT");
+  for (const std::string& line : keepLevel("FLOORS", "FLOORS.LVL")) batch.push_back(line);
+  ASSERT_TRUE(runBatch(batch));
+  EXPECT_EQ(read("FLOORS.TXT"), "NODE1: /24\r\nNODE2: /HS\r\nNODE3: Path not found\r\n");
+  EXPECT_EQ(levelOf(read("FLOORS.LVL")), "1");
+  const Outcome linux =
+      runPiped(Launch{LINUX_TOVIKLS_PATH, {"NODE1", "NODE2"}, drive().string(), nullptr});
+  EXPECT_EQ(linux.out, "NODE1: /24\nNODE2: /HS\n");
+  EXPECT_EQ(linux.status, 0);
+}
+
 TEST_F(DosBoxTest, AFailedOpenIsReportedWithErrorLevelOne) {
   fs::create_directories(drive() / "DIR" / "node.dat");
   const Bytes old(200, 0x55);

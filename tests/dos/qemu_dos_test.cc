@@ -314,42 +314,40 @@ TEST_F(QemuDosTest, ACharacterDeviceNamedNodeIsRefusedAndSentNothing) {
 }
 
 // The floor now, as DOS's own DEBUG shows it with the commands that docs/dos.md prints.
-TEST_F(QemuDosTest, DebugShowsTheFloorsWords) {
-  const std::string commands = "D 165 L 4\r\nD 179 L 2\r\nQ\r\n";
-  writeFileBytes(drive() / "SHOW.TXT", Bytes(commands.begin(), commands.end()));
+// TOVIKLS.COM after TOVIK.COM: each directory's floor as its switch, or why it has none; the
+// current directory when none is named.
+TEST_F(QemuDosTest, TovikLsShowsTheFloorThatTovikSet) {
+  makeNode("N24", std::nullopt);
+  makeNode("NHS", kOld);
+  makeNode("ODD", freshNodeFile(0, 1, 0));
+  makeNode("SHORT", Bytes(122, 0));
+  makeNode("EMPTY", std::nullopt);
+  fs::create_directories(drive() / "NDIR" / "NODE.DAT");
   std::vector<std::string> batch;
-  for (const char* node : {"N24", "NHS"}) {
-    fs::create_directories(drive() / node);
-    const std::vector<std::string> lines =
-        runIn(node, std::string(node) == "N24" ? " /24" : " /HS", ">OUT.TXT");
+  for (const auto& [node, tail] : {std::pair{"N24", " /24"}, std::pair{"NHS", " /hs"}}) {
+    const std::vector<std::string> lines = runIn(node, tail, ">OUT.TXT");
     batch.insert(batch.end(), lines.begin(), lines.end());
-    for (const std::string& line :
-         {"CD \\" + std::string(node), std::string("A:\\DEBUG.COM NODE.DAT <\\SHOW.TXT >SHOWN.TXT"),
-          std::string("CD \\")}) {
-      batch.push_back(line);
-    }
   }
+  batch.push_back("\\TOVIKLS.COM N24 NHS ODD SHORT EMPTY NDIR GONE B:\\N24 >FLOORS.TXT");
+  for (const std::string& line : keepLevel("FLOORS", "FLOORS.LVL")) batch.push_back(line);
+  batch.push_back("CD NHS");
+  batch.push_back("\\TOVIKLS.COM >\\HERE.TXT");
+  for (const std::string& line : keepLevel("HERE", "\\HERE.LVL")) batch.push_back(line);
+  batch.push_back("CD \\");
   ASSERT_TRUE(boot(batch).poweredOff);
-  // Each dump line is the address, then the bytes asked for in their columns.
-  const auto bytesShown = [&](const std::string& node) {
-    std::vector<std::string> rows;
-    std::istringstream shown(read(node + "/SHOWN.TXT").value_or(""));
-    for (std::string line; std::getline(shown, line);) {
-      const std::size_t colon = line.find(':');
-      if (colon == std::string::npos || line.size() < colon + 5) continue;
-      const std::string address = line.substr(colon + 1, 4);
-      if (address != "0160" && address != "0170") continue;
-      std::string columns = line.substr(colon + 5, 50);
-      std::replace(columns.begin(), columns.end(), '-', ' ');  // the middle of the row
-      std::istringstream cells(columns);
-      std::string bytes;
-      for (std::string cell; cells >> cell;) bytes += (bytes.empty() ? "" : " ") + cell;
-      rows.push_back(address + ": " + bytes);
-    }
-    return rows;
-  };
-  EXPECT_EQ(bytesShown("N24"), (std::vector<std::string>{"0160: 01 00 01 00", "0170: 00 00"}));
-  EXPECT_EQ(bytesShown("NHS"), (std::vector<std::string>{"0160: 01 00 01 00", "0170: 01 00"}));
+  EXPECT_EQ(read("FLOORS.TXT"),
+            "N24: /24\r\n"
+            "NHS: /HS\r\n"
+            "ODD: words 0 1 0, which no switch writes\r\n"
+            "SHORT: node.dat shorter than 123 bytes\r\n"
+            "EMPTY: no node.dat\r\n"
+            "NDIR: node.dat is a directory\r\n"
+            "GONE: Path not found\r\n"
+            "B:\\N24: /24\r\n");
+  EXPECT_EQ(levelOf(read("FLOORS.LVL")), "1");
+  EXPECT_EQ(read("HERE.TXT"), ".: /HS\r\n");
+  EXPECT_EQ(levelOf(read("HERE.LVL")), "0");
+  EXPECT_EQ(readBytes("NHS/NODE.DAT"), withWords(kOld, 1, 1, 1)) << "the read wrote";
 }
 
 // Ctrl-Break pressed while a run writes its words (each write held a second by CALLS.COM SLOW),

@@ -82,6 +82,56 @@ TEST_P(ShareTest, OnlyAHolderThatSharesNoWritingOrLocksTheWordsRefusesTheRun) {
   }
 }
 
+// TOVIKLS.COM beside programs that hold NODE.DAT open (HOLD.COM): it opens for reading only,
+// denying nobody, so a board that lets others read does not stop it, and one that denies
+// reading, or holds the file in compatibility mode, does. A lock on the words stops reads too:
+// each locked node is waited for 3 s by the clock, then "Permission denied". Without SHARE
+// nothing stops it.
+TEST_P(ShareTest, TovikLsReadsBesideEveryHolderThatLetsOthersRead) {
+  const bool share = GetParam();
+  const struct {
+    const char* dir;
+    const char* hold;  // HOLD.COM's tail: the open mode, then the locked bytes if any
+    bool refusedWithShare;
+  } cases[] = {
+      {"READER", "40", false},       // reading, sharing everything
+      {"BOARD", "42", false},        // reading and writing, sharing everything
+      {"NOWRITE", "20", false},      // reading, denying writes
+      {"NOREAD", "30", true},        // reading, denying reads
+      {"NOALL", "10", true},         // reading, denying all
+      {"COMPAT", "00", true},        // compatibility mode
+      {"LOCKED", "40 101 4", true},  // the first two words locked
+      {"LOCK121", "40 121 2", true},
+  };
+  std::vector<std::string> batch;
+  std::string names;
+  for (const auto& c : cases) {
+    makeNode(c.dir, freshNodeFile(1, 1, 0));
+    for (const std::string& line :
+         {"CD \\" + std::string(c.dir), "\\HOLD.COM " + std::string(c.hold) + " >HOLD.TXT",
+          std::string("CD \\")}) {
+      batch.push_back(line);
+    }
+    names += std::string(" ") + c.dir;
+  }
+  batch.push_back("\\KEYS.COM TICK >T1.TXT");
+  batch.push_back("\\TOVIKLS.COM" + names + " >FLOORS.TXT");
+  batch.push_back("\\KEYS.COM TICK >T2.TXT");
+  const BootResult result = boot(batch, Boot{.config = {"FILES=30"}, .share = share});
+  ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
+  std::string expected;
+  int locked = 0;
+  for (const auto& c : cases) {
+    const bool refused = share && c.refusedWithShare;
+    expected += std::string(c.dir) + ": " + (refused ? "Permission denied" : "/24") + "\r\n";
+    if (share && std::string(c.hold).find(' ') != std::string::npos) ++locked;
+  }
+  EXPECT_EQ(read("FLOORS.TXT"), expected) << (share ? "with SHARE" : "without SHARE");
+  const int ticks = ticksBetween("T1.TXT", "T2.TXT");
+  EXPECT_GE(ticks, locked * 50) << "a lock's wait ended before its 3 s";
+  EXPECT_LT(ticks, locked * 54 + 3 * 18) << "a lock's wait went on past its 3 s";
+}
+
 INSTANTIATE_TEST_SUITE_P(Share, ShareTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Loaded" : "NotLoaded"; });
 

@@ -9,15 +9,17 @@
 - the crontab line that loops over several nodes (`for node in A B; do ...; done`), run as cron
   runs it (up to its first unescaped `%`, each `\%` made a `%`, the rest standard input): silent
   for good nodes, and for a failing one a line that names it and the report;
-- the lines that read the floor now (`find . -maxdepth 1 -iname node.dat ...` and the lines of
-  its block): the switch that set it, from node.dat or NODE.DAT or through a link, "no switch
-  sets" for words that no switch writes, and a sentence for no node.dat, a short one, a
-  directory, or two names whatever their sizes;
+- the lines that read the floors now (`cd DIR && tovikls NODE...`): each node's line in the
+  order named, the switch that set its floor, from node.dat or NODE.DAT, and "no node.dat" for
+  the last, which has none, with status 1 for it;
+- the two lines that add a crontab line with no editor (`line='...'` and the pipe to
+  `crontab -u bbs -`), run with a `crontab` that keeps the table in a file: a user with no table
+  gets the line, and one with a table keeps it with the line after it;
 - the line that gives a node directory the board's ACL (`setfacl ... node1`): root's new
   node.dat there is the board's to write, and without the line's default ACL it is not
   (skipped when not root, or where setfacl or ACLs are missing).
 
-Usage: shell_lines_test.py TOVIK PAGE...
+Usage: shell_lines_test.py TOVIK TOVIKLS PAGE...
 """
 import os
 import re
@@ -26,12 +28,15 @@ import subprocess
 import sys
 import tempfile
 
-CRON_LINE = re.compile(r"^\s+(?:\S+\s+){5}cd (\S+) && (.+)$")
+CRON_LINE = re.compile(r"^\s+(?:[0-9*/,-]+\s+){5}cd (\S+) && (.+)$")
+# A crontab line added with no editor: the line in a variable, then the pipe that adds it.
+ADD_LINE = re.compile(r"^    (line='(.+)'\n    \(crontab -u bbs -l 2>/dev/null; echo \"\$line\"\) "
+                      r"\| crontab -u bbs -)$")
 ROOT_LINE = re.compile(r"^\s+(?:\S+\s+){5}setpriv --reuid=bbs --regid=bbs --init-groups "
                        r"sh -c 'cd (\S+) && (.+)'$")
 BOARD = "4242"  # the board's user and group, with no account
 LOOP_LINE = re.compile(r"^\s+(?:\S+\s+){5}for node in (\S+) (\S+); do (.+); done$")
-FLOOR_LINE = re.compile(r"^    (find -L \. -maxdepth 1 -iname node\.dat .+)$", re.DOTALL)
+FLOOR_LINE = re.compile(r"^    cd (\S+) && (tovikls (.+))$")
 ACL_LINE = re.compile(r"^\s+(setfacl .+) node1$")
 REPORT = "Path/File access error in module TOVIK    at address 0001:0000"
 
@@ -115,52 +120,53 @@ def loop(match, scratch):
 
 
 def floor(match, scratch):
-    command = match.group(1)
+    """Each node named but the last gets a floor from tovik, in turn /24, /HS, /3, /12, the even
+    ones in a NODE.DAT that a DOS program made; the last has no node file."""
+    base, command, nodes = match.group(1), match.group(2), match.group(3).split()
+    here = fresh(scratch + "/" + os.path.basename(base))
+    expected = ""
+    for at, node in enumerate(nodes):
+        directory = fresh(os.path.join(here, node))
+        if at == len(nodes) - 1:
+            expected += node + ": no node.dat\n"
+            break
+        switch = ("/24", "/HS", "/3", "/12")[at % 4]
+        if at % 2:
+            open(os.path.join(directory, "NODE.DAT"), "wb").close()
+        subprocess.run(["tovik", switch], cwd=directory, env={"PATH": PATH},
+                       stdout=subprocess.DEVNULL, check=True)
+        expected += "%s: %s\n" % (node, switch)
+    out = sh(command + "; echo status $?", here)
+    expected += "status 1\n"  # the last has no floor
+    return [] if out == expected else ["prints %r, not %r" % (out, expected)]
+
+
+def add(match, scratch):
+    commands, line = match.group(1), match.group(2)
+    bin_dir = fresh(scratch + "/crontab-bin")
+    table = os.path.join(scratch, "table")
+    fake = os.path.join(bin_dir, "crontab")
+    # -u USER -l prints the table or fails; -u USER - takes the new one whole from its input, and
+    # only then puts it in place, as crontab does.
+    with open(fake, "w") as f:
+        f.write('#!/bin/sh\n[ "$3" = - ] && { cat >%s.new && exec mv %s.new %s; }\n'
+                % (table, table, table) +
+                '[ -f %s ] && exec cat %s\necho "no crontab for $2" >&2; exit 1\n' % (table, table))
+    os.chmod(fake, 0o755)
     problems = []
-    for name in ("node.dat", "NODE.DAT"):
-        for switch in ("/3", "/12", "/24", "/HS"):
-            node = fresh(scratch + "/node")
-            if name != "node.dat":
-                open(os.path.join(node, name), "wb").close()
-            subprocess.run(["tovik", switch], cwd=node, env={"PATH": PATH},
-                           stdout=subprocess.DEVNULL, check=True)
-            out = sh(command, node)
-            if out != switch + "\n":
-                problems.append("reads %r after %s in %s" % (out, switch, name))
-    node = fresh(scratch + "/node")
-    with open(os.path.join(node, "node.dat"), "wb") as f:
-        f.write(bytes(101) + b"\x00\x00\x01\x00" + bytes(16) + b"\x01\x00")
-    out = sh(command, node)
-    if out != "no switch sets 0 1 1\n":
-        problems.append("reads %r for the words 0 1 1" % out)
-    missing = "no floor: node.dat is missing or shorter than 123 bytes\n"
-    two = "two node files: tovik refuses this directory\n"
-    for name, files, expected in (
-            ("no node.dat", {}, missing),
-            ("a short node.dat", {"NODE.DAT": bytes(122)}, missing),
-            ("two names", {"node.dat": bytes(123), "NODE.DAT": bytes(123)}, two),
-            ("a short NODE.DAT beside a long node.dat", {"node.dat": bytes(123),
-                                                         "NODE.DAT": bytes(10)}, two),
-            ("a directory", {"node.dat": None}, "no floor: node.dat is a directory\n")):
-        node = fresh(scratch + "/node")
-        for file, data in files.items():
-            if data is None:
-                os.mkdir(os.path.join(node, file))
-                continue
-            with open(os.path.join(node, file), "wb") as f:
-                f.write(data)
-        out = sh(command, node)
-        if out != expected:
-            problems.append("reads %r for %s" % (out, name))
-    # A link to the node file, which tovik follows in a directory of the user's own.
-    real, node = fresh(scratch + "/real"), fresh(scratch + "/node")
-    os.symlink(os.path.join(real, "NODE.DAT"), os.path.join(node, "node.dat"))
-    open(os.path.join(real, "NODE.DAT"), "wb").close()
-    subprocess.run(["tovik", "/24"], cwd=node, env={"PATH": PATH},
-                   stdout=subprocess.DEVNULL, check=True)
-    out = sh(command, node)
-    if out != "/24\n":
-        problems.append("reads %r through a link after /24" % out)
+    for old in (None, "MAILTO=sysop\n"):
+        if old is None:
+            if os.path.exists(table):
+                os.remove(table)
+        else:
+            with open(table, "w") as f:
+                f.write(old)
+        out = subprocess.run(["/bin/sh", "-c", commands], cwd=scratch, stdin=subprocess.DEVNULL,
+                             capture_output=True, text=True,
+                             env={"PATH": bin_dir + ":" + PATH}).stdout
+        now = open(table).read() if os.path.exists(table) else ""
+        if now != (old or "") + line + "\n" or out:
+            problems.append("leaves the table %r after %r, printing %r" % (now, old, out))
     return problems
 
 
@@ -183,25 +189,21 @@ def acl(match, scratch):
     return problems
 
 
-tovik, pages = sys.argv[1], sys.argv[2:]
-failures, tried = [], {"cron": 0, "root": 0, "loop": 0, "floor": 0, "acl": 0}
+tovik, tovikls, pages = sys.argv[1], sys.argv[2], sys.argv[3:]
+failures, tried = [], {"cron": 0, "root": 0, "loop": 0, "floor": 0, "add": 0, "acl": 0}
 with tempfile.TemporaryDirectory() as scratch:
     bin_dir = os.path.join(scratch, "bin")
     os.mkdir(bin_dir)
     shutil.copy(tovik, os.path.join(bin_dir, "tovik"))
+    shutil.copy(tovikls, os.path.join(bin_dir, "tovikls"))
     PATH = bin_dir + ":/usr/bin:/bin"
     for page in pages:
         lines = open(page).read().splitlines()
         for at, line in enumerate(lines):
-            if FLOOR_LINE.match(line):  # the block's lines make one command
-                block = [line]
-                for more in lines[at + 1:]:
-                    if not more.startswith("      "):
-                        break
-                    block.append(more)
-                line = "\n".join(block)
+            if line.startswith("    line='"):  # with the pipe after it, one command
+                line += "\n" + (lines[at + 1] if at + 1 < len(lines) else "")
             for kind, pattern, check in (("cron", CRON_LINE, cron), ("root", ROOT_LINE, as_board),
-                                         ("loop", LOOP_LINE, loop), ("floor", FLOOR_LINE, floor),
+                                         ("loop", LOOP_LINE, loop), ("floor", FLOOR_LINE, floor), ("add", ADD_LINE, add),
                                          ("acl", ACL_LINE, acl)):
                 match = pattern.match(line)
                 if match:
@@ -212,5 +214,5 @@ with tempfile.TemporaryDirectory() as scratch:
 for failure in failures:
     print("FAILED: " + failure)
 print("shell lines tried: %(cron)d cron, %(root)d as the board, %(loop)d loop, %(floor)d floor, "
-      "%(acl)d ACL" % tried)
+      "%(add)d added, %(acl)d ACL" % tried)
 sys.exit(1 if failures or 0 in tried.values() else 0)

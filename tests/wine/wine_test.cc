@@ -189,14 +189,18 @@ TEST_F(WineTest, TheScheduledTasksCommandsLogOnlyAFailure) {
   }
 }
 
+// Another program holding node.dat open (hold_open.exe) with its access and share modes, and
+// whether the run under test is refused.
+struct Holder {
+  const char* access;
+  const char* share;
+  bool refused;
+};
+
 TEST_F(WineTest, OnlyAHolderThatSharesNoWritingRefusesTheNodeFile) {
   // tovik.exe asks for write access alone and shares everything, so only a holder that lets
   // nobody write can refuse it.
-  const struct {
-    const char* access;
-    const char* share;
-    bool refused;
-  } holders[] = {
+  const Holder holders[] = {
       {"rw", "-", true},    // shares nothing
       {"r", "rwd", false},  // a reader sharing everything
       {"d", "rwd", false},  // a handle for deleting, sharing everything
@@ -220,6 +224,62 @@ TEST_F(WineTest, OnlyAHolderThatSharesNoWritingRefusesTheNodeFile) {
       EXPECT_EQ(outcome.status, 0) << name;
       EXPECT_EQ(readNode(), freshNodeFile(1, 1, 1)) << name;
     }
+  }
+}
+
+// tovikls.exe after tovik.exe: each folder's floor as its switch, or why it has none, with DOS
+// line ends; the current folder when none is named.
+TEST_F(WineTest, TovikLsReadsBackTheFloorsThatTovikSet) {
+  for (const auto& [node, floorSwitch] : {std::pair{"n1", "/24"}, std::pair{"n2", "/hs"}}) {
+    fs::create_directories(dir_ / node);
+    const Outcome set =
+        runPiped(Launch{WINE_PATH, {TOVIK_EXE, floorSwitch}, (dir_ / node).string(), nullptr});
+    ASSERT_EQ(set.status, 0) << set.out;
+  }
+  fs::create_directories(dir_ / "upper");
+  writeFileBytes(dir_ / "upper" / "NODE.DAT", freshNodeFile(1, 0, 0));
+  fs::create_directories(dir_ / "odd");
+  writeFileBytes(dir_ / "odd" / "node.dat", freshNodeFile(0, 0, 1));
+  fs::create_directories(dir_ / "short");
+  writeFileBytes(dir_ / "short" / "node.dat", Bytes(122, 0));
+  fs::create_directories(dir_ / "none");
+  fs::create_directories(dir_ / "dir" / "node.dat");
+  Outcome outcome =
+      runPiped(Launch{WINE_PATH,
+                      {TOVIKLS_EXE, "n1", "n2", "upper", "odd", "short", "none", "dir", "gone"},
+                      dir_.string(),
+                      nullptr});
+  EXPECT_EQ(outcome.out,
+            "n1: /24\r\nn2: /HS\r\nupper: /12\r\n"
+            "odd: words 0 0 1, which no switch writes\r\n"
+            "short: node.dat shorter than 123 bytes\r\nnone: no node.dat\r\n"
+            "dir: node.dat is a directory\r\ngone: Path not found\r\n");
+  EXPECT_EQ(outcome.status, 1);
+  outcome = runPiped(Launch{WINE_PATH, {TOVIKLS_EXE}, (dir_ / "n1").string(), nullptr});
+  EXPECT_EQ(outcome.out, ".: /24\r\n");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+// tovikls.exe opens node.dat for reading only and shares everything: only a holder that lets
+// nobody read refuses it.
+TEST_F(WineTest, TovikLsReadsBesideEveryHolderThatLetsOthersRead) {
+  const Holder holders[] = {
+      {"rw", "-", true},     // shares nothing
+      {"w", "w", true},      // lets others write, not read
+      {"rw", "rwd", false},  // a board that shares everything
+      {"r", "r", false},     // a reader that lets others read, and only that
+  };
+  for (const auto& holder : holders) {
+    const std::string name = std::string(holder.access) + " shared " + holder.share;
+    writeNode(freshNodeFile(1, 1, 0));
+    const Outcome outcome =
+        runPiped(Launch{WINE_PATH,
+                        {HOLD_OPEN_EXE, holder.access, holder.share, windowsPath(TOVIKLS_EXE)},
+                        dir_.string(),
+                        nullptr});
+    EXPECT_EQ(outcome.out, holder.refused ? ".: Permission denied\r\n" : ".: /24\r\n") << name;
+    EXPECT_EQ(outcome.status, holder.refused ? 1 : 0) << name;
+    EXPECT_EQ(readNode(), freshNodeFile(1, 1, 0)) << name;
   }
 }
 

@@ -1,0 +1,210 @@
+// The read-back end to end: the floors that tovik wrote, read by tovikls, and every reason that a
+// directory has none.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include "tests/linux/tool_run.h"
+#include "tests/support/child_process.h"
+#include "tests/support/node_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs of tovik and tovikls in a directory of the test's own, which holds the node directories.
+class ReadBackTest : public NodeDirectoryTest {
+ protected:
+  // A run of tovikls with `args` in the test's directory.
+  Outcome readBack(std::vector<std::string> args, std::function<void()> inChild = nullptr,
+                   const std::string& program = TOVIKLS_PATH) const {
+    return runPiped(toolLaunch(std::move(args), dir_.string(), std::move(inChild), program));
+  }
+  // A run of tovik with `floorSwitch` in the node directory `node`, which it makes.
+  void setFloor(const std::string& node, const std::string& floorSwitch) const {
+    fs::create_directories(dir_ / node);
+    const Outcome set = runPiped(toolLaunch({floorSwitch}, (dir_ / node).string()));
+    ASSERT_EQ(set.status, 0) << set.out << set.err;
+  }
+};
+
+TEST_F(ReadBackTest, ReadsBackTheFloorThatEachSwitchWrote) {
+  for (const std::string floorSwitch : {"/3", "/12", "/24", "/HS", "/hs"}) {
+    for (const bool longFile : {false, true}) {
+      fs::remove_all(dir_ / "node1");
+      fs::create_directories(dir_ / "node1");
+      if (longFile) writeFileBytes(dir_ / "node1" / "node.dat", Bytes(300, 0x55));
+      ASSERT_NO_FATAL_FAILURE(setFloor("node1", floorSwitch));
+      std::string upper = floorSwitch;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const Outcome outcome = readBack({"node1"});
+      EXPECT_EQ(outcome.out, "node1: " + upper + "\n") << floorSwitch << longFile;
+      EXPECT_EQ(outcome.err, "");
+      EXPECT_EQ(outcome.status, 0);
+    }
+  }
+}
+
+// Each row is a directory "n" that the row's setup fills.
+TEST_F(ReadBackTest, SaysWhyADirectoryHoldsNoFloor) {
+  const fs::path n = dir_ / "n";
+  const auto words = [](unsigned char w101, unsigned char w103, unsigned char w121) {
+    return freshNodeFile(w101, w103, w121);
+  };
+  const struct {
+    std::string name;
+    std::function<void()> setup;
+    std::string line;  // after "n: "
+    int status;
+  } cases[] = {
+      {"no node file", [] {}, "no node.dat", 1},
+      {"upper case", [&] { writeFileBytes(n / "NODE.DAT", words(1, 0, 0)); }, "/12", 0},
+      {"mixed case", [&] { writeFileBytes(n / "Node.Dat", words(1, 1, 1)); }, "/HS", 0},
+      {"two names",
+       [&] {
+         writeFileBytes(n / "node.dat", words(1, 1, 0));
+         writeFileBytes(n / "NODE.DAT", words(1, 1, 0));
+       },
+       "two node.dat names that differ in case", 1},
+      {"122 bytes", [&] { writeFileBytes(n / "node.dat", Bytes(122, 0)); },
+       "node.dat shorter than 123 bytes", 1},
+      {"empty", [&] { writeFileBytes(n / "node.dat", {}); }, "node.dat shorter than 123 bytes", 1},
+      {"a directory", [&] { fs::create_directory(n / "node.dat"); }, "node.dat is a directory", 1},
+      {"words no switch writes", [&] { writeFileBytes(n / "node.dat", words(0, 1, 0)); },
+       "words 0 1 0, which no switch writes", 1},
+      {"words out of range",
+       [&] {
+         Bytes bytes = words(0xFF, 2, 0);
+         bytes[102] = 0xFF;
+         writeFileBytes(n / "node.dat", bytes);
+       },
+       "words -1 2 0, which no switch writes", 1},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo((n / "node.dat").c_str(), 0600), 0); },
+       "Path/File access error", 1},
+      {"a link in a directory of the user's alone",
+       [&] {
+         fs::create_directory(dir_ / "real");
+         writeFileBytes(dir_ / "real" / "NODE.DAT", words(1, 1, 0));
+         fs::create_symlink("../real/node.dat", n / "node.dat");
+       },
+       "/24", 0},
+      {"a link where others write",
+       [&] {
+         fs::create_directory(dir_ / "real");
+         writeFileBytes(dir_ / "real" / "node.dat", words(1, 1, 0));
+         fs::create_symlink("../real/node.dat", n / "node.dat");
+         fs::permissions(n, fs::perms::all | fs::perms::sticky_bit);
+       },
+       "Path/File access error", 1},
+      {"a dangling link", [&] { fs::create_symlink("../gone/node.dat", n / "node.dat"); },
+       "Path not found", 1},
+      {"not a directory",
+       [&] {
+         fs::remove(n);
+         writeFileBytes(n, words(1, 1, 1));
+       },
+       "Path not found", 1},
+      {"no such directory", [&] { fs::remove(n); }, "Path not found", 1},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir_);
+    fs::create_directories(n);
+    ASSERT_NO_FATAL_FAILURE(c.setup()) << c.name;
+    const Outcome outcome = readBack({"n"});
+    EXPECT_EQ(outcome.out, "n: " + c.line + "\n") << c.name;
+    EXPECT_EQ(outcome.status, c.status) << c.name;
+    EXPECT_EQ(outcome.err, "") << c.name;
+  }
+}
+
+TEST_F(ReadBackTest, AFileThatTheUserMayNotReadIsItsFailure) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs root, to read as another user";
+  ASSERT_NO_FATAL_FAILURE(setFloor("n", "/24"));
+  fs::permissions(dir_, fs::perms::all);
+  fs::permissions(dir_ / "n", fs::perms::all);
+  fs::permissions(dir_ / "n" / "node.dat", fs::perms::owner_read | fs::perms::owner_write);
+  fs::copy_file(TOVIKLS_PATH, dir_ / "tovikls");
+  const Outcome outcome = readBack(
+      {"n"}, [] { becomeUser(65534, 65534); }, (dir_ / "tovikls").string());
+  EXPECT_EQ(outcome.out, "n: Path/File access error\n");
+  EXPECT_EQ(outcome.status, 1);
+}
+
+TEST_F(ReadBackTest, SeveralNodesInTheOrderNamedAndTheCurrentOneWhenNoneIs) {
+  ASSERT_NO_FATAL_FAILURE(setFloor("node1", "/24"));
+  ASSERT_NO_FATAL_FAILURE(setFloor("node3", "/HS"));
+  fs::create_directory(dir_ / "node2");
+  Outcome outcome = readBack({"node3", "node2", "node1", "/does/not/exist"});
+  EXPECT_EQ(outcome.out,
+            "node3: /HS\nnode2: no node.dat\nnode1: /24\n/does/not/exist: Path not found\n");
+  EXPECT_EQ(outcome.status, 1);
+  outcome = readBack({"node1", dir_ / "node3"});
+  EXPECT_EQ(outcome.out, "node1: /24\n" + (dir_ / "node3").string() + ": /HS\n");
+  EXPECT_EQ(outcome.status, 0);
+  outcome = runPiped(toolLaunch({}, (dir_ / "node1").string(), nullptr, TOVIKLS_PATH));
+  EXPECT_EQ(outcome.out, ".: /24\n");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+// The read opens the file for reading, takes no lock, reads the six bytes and writes nothing.
+TEST_F(ReadBackTest, ReadsTheSixBytesAndNothingElse) {
+  if (behindAnEmulator()) GTEST_SKIP() << "strace would see the emulator's own calls";
+  ASSERT_NO_FATAL_FAILURE(setFloor("n", "/12"));
+  const fs::path trace = dir_ / "trace";
+  std::vector<std::string> words = {"-f", "-o", trace.string(), "-e",
+                                    "trace=openat,open,read,pread64,write,pwrite64,fcntl,flock"};
+  for (const std::string& word : toolCommand(TOVIKLS_PATH)) words.push_back(word);
+  words.push_back("n");
+  const Outcome outcome = runPiped(Launch{STRACE_PATH, words, dir_.string(), nullptr});
+  EXPECT_EQ(outcome.out, "n: /12\n");
+  // Every call traced, without its process and with one blank before its result.
+  std::vector<std::string> calls;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    line = std::regex_replace(line, std::regex(R"(^\d+ +)"), "");
+    line = std::regex_replace(line, std::regex(R"( +=)"), " =");
+    // Descriptors as "fd": which numbers are free depends on what the test's runner left open.
+    line = std::regex_replace(line, std::regex(R"(^(openat|pread64)\(\d+)"), "$1(fd");
+    line = std::regex_replace(line, std::regex(R"(^(openat\(.*) = \d+$)"), "$1 = fd");
+    if (line.rfind("+++", 0) != 0) calls.push_back(line);
+  }
+  const std::vector<std::string> expected = {
+      R"(openat(AT_FDCWD, "n", O_RDONLY|O_CLOEXEC|O_DIRECTORY) = fd)",
+      R"(openat(fd, "node.dat", O_RDONLY|O_NOCTTY|O_NONBLOCK|O_NOFOLLOW|O_CLOEXEC) = fd)",
+      R"(pread64(fd, "\1\0\0\0", 4, 101) = 4)",
+      R"(pread64(fd, "\0\0", 2, 121) = 2)",
+      R"(write(1, "n: /12\n", 7) = 7)",
+  };
+  EXPECT_EQ(calls, expected);
+}
+
+TEST_F(ReadBackTest, AReadThatFailsIsItsFailure) {
+  if (behindAnEmulator()) GTEST_SKIP() << "strace would fail the emulator's own calls";
+  ASSERT_NO_FATAL_FAILURE(setFloor("n", "/12"));
+  std::vector<std::string> words = {
+      "-f", "-o", "/dev/null", "-e", "trace=pread64", "-e", "inject=pread64:error=EIO"};
+  for (const std::string& word : toolCommand(TOVIKLS_PATH)) words.push_back(word);
+  words.push_back("n");
+  const Outcome outcome = runPiped(Launch{STRACE_PATH, words, dir_.string(), nullptr});
+  EXPECT_EQ(outcome.out, "n: Device I/O error\n");
+  EXPECT_EQ(outcome.status, 1);
+}
+
+TEST_F(ReadBackTest, ALostScreenIsAFailureToldOnStandardError) {
+  ASSERT_NO_FATAL_FAILURE(setFloor("n", "/12"));
+  const Outcome outcome = readBack({"n"}, [] {
+    const int full = ::open("/dev/full", O_WRONLY);
+    ::dup2(full, 1);
+  });
+  EXPECT_EQ(outcome.err, "tovikls: cannot write to standard output: No space left on device\n");
+  EXPECT_EQ(outcome.status, 1);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "tool/floor_list.h"
+
+#include "run/fatal_report.h"
+#include "tool/node_read.h"
+#include "tool/switch_table.h"
+
+namespace {
+
+// Writes `value` in decimal.
+void writeNumber(Console& console, int value) {
+  char digits[7];  // "-32768"
+  char* start = digits + sizeof digits;
+  const bool negative = value < 0;
+  unsigned rest = negative ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    *--start = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (negative) *--start = '-';
+  console.write({start, static_cast<std::size_t>(digits + sizeof digits - start)});
+}
+
+// Writes what `read` found after the directory's name: true when it is a switch's floor.
+bool writeFloor(const FlagsRead& read, Console& console) {
+  switch (read.found) {
+    case FlagsFound::kRead:
+      break;
+    case FlagsFound::kNoNodeFile:
+      console.write("no node.dat");
+      return false;
+    case FlagsFound::kTooShort:
+      console.write("node.dat shorter than 123 bytes");
+      return false;
+    case FlagsFound::kDirectory:
+      console.write("node.dat is a directory");
+      return false;
+    case FlagsFound::kTwoNodeFiles:
+      console.write("two node.dat names that differ in case");
+      return false;
+    case FlagsFound::kFailed:
+      console.write(fatalMessage(read.failure));
+      return false;
+  }
+  const std::optional<SpeedFloor> floor = floorOfFlags(read.flags);
+  if (floor) {
+    console.write(switchRow(*floor).switchText);
+    return true;
+  }
+  console.write("words ");
+  writeNumber(console, read.flags.atLeast1200);
+  console.write(" ");
+  writeNumber(console, read.flags.atLeast2400);
+  console.write(" ");
+  writeNumber(console, read.flags.highSpeedOnly);
+  console.write(", which no switch writes");
+  return false;
+}
+
+}  // namespace
+
+bool listFloors(std::span<char* const> directories, Console& console, NodeReader& reader) {
+  static char current[] = ".";
+  static char* const here[] = {current};
+  if (directories.empty()) directories = here;
+  bool allSet = true;
+  for (const char* directory : directories) {
+    console.write(directory);
+    console.write(": ");
+    if (!writeFloor(readNodeFlags(reader, directory), console)) allSet = false;
+    console.endLine();
+  }
+  return allSet;
+}

@@ -1,0 +1,52 @@
+#include "tool/node_read.h"
+
+#include <cstdint>
+
+namespace {
+
+// The words at 101 and 103, which stand side by side, then the one at 121.
+constexpr std::uint32_t kFirstWords = 101;
+constexpr std::uint32_t kLastWord = 121;
+
+// The signed little-endian word at `bytes`.
+std::int16_t wordAt(const unsigned char* bytes) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8));
+}
+
+// The words of the open node file, or why they could not be had.
+FlagsRead readWords(NodeReader& reader) {
+  unsigned char first[4];
+  unsigned char last[2];
+  const struct {
+    std::uint32_t offset;
+    unsigned char* bytes;
+    std::size_t count;
+  } parts[] = {{kFirstWords, first, sizeof first}, {kLastWord, last, sizeof last}};
+  for (const auto& part : parts) {
+    const BytesRead got = reader.readAt(part.offset, part.bytes, part.count);
+    if (got.failure != kFileOk) return {FlagsFound::kFailed, got.failure, {}};
+    if (got.count != part.count) return {FlagsFound::kTooShort, kFileOk, {}};
+  }
+  return {FlagsFound::kRead, kFileOk, {wordAt(first), wordAt(first + 2), wordAt(last)}};
+}
+
+}  // namespace
+
+FlagsRead readNodeFlags(NodeReader& reader, const char* directory) {
+  const NodeOpened opened = reader.open(directory, "node.dat");
+  switch (opened.found) {
+    case NodeFound::kOpened:
+      break;
+    case NodeFound::kNone:
+      return {FlagsFound::kNoNodeFile, kFileOk, {}};
+    case NodeFound::kDirectory:
+      return {FlagsFound::kDirectory, kFileOk, {}};
+    case NodeFound::kTwoNames:
+      return {FlagsFound::kTwoNodeFiles, kFileOk, {}};
+    case NodeFound::kFailed:
+      return {FlagsFound::kFailed, opened.failure, {}};
+  }
+  const FlagsRead read = readWords(reader);
+  reader.close();
+  return read;
+}

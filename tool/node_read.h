@@ -1,0 +1,25 @@
+// The read-back's access to "node.dat": its three flag words, read, and nothing else.
+#pragma once
+
+#include "host/node_reader.h"
+#include "tool/node_file.h"
+
+// What the read-back found in one node directory: the words, or why there are none.
+enum class FlagsFound : unsigned char {
+  kRead,
+  kNoNodeFile,
+  kTooShort,  // shorter than its last word's end, 123 bytes
+  kDirectory,
+  kTwoNodeFiles,
+  kFailed,
+};
+
+struct FlagsRead {
+  FlagsFound found;
+  FileFailure failure;  // kFailed's reason
+  NodeFlags flags;      // kRead's words
+};
+
+/// Reads the three flag words of "node.dat" in `directory` through `reader`, the six bytes at
+/// offsets 101, 103 and 121 and nothing else, and closes the file again.
+FlagsRead readNodeFlags(NodeReader& reader, const char* directory);
