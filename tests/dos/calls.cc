@@ -11,8 +11,9 @@
 //                    2 for a second before DOS makes it, as a slow disk or network would
 //        CALLS OFF   takes the resident copy out again and writes what it noted, a call a line:
 //                    AX BX CX DX as four hexadecimal words; then "SLICES" and the count of
-//                    2Fh/1680h, and "KEYSLICES" and the count of those after the look for a
-//                    key, in hexadecimal
+//                    2Fh/1680h, "KEYSLICES" and the count of those after the first look for
+//                    a key, and "PREKEYSLICES" and the count of those before it, in
+//                    hexadecimal; each stays at FFFFh once it gets there
 #include "host/dos/dos_calls.h"
 #include "host/process.h"
 #include "tests/dos/helper_words.h"
@@ -21,15 +22,16 @@ extern "C" {
 // Shared by the resident copy and the one that reads it out: the same image, so the same offsets.
 unsigned short callsCount;
 unsigned short callsRecords[4 * 48];
-unsigned short callsSlices;       // the 2Fh/1680h calls
-unsigned short callsKeySlices;    // those after a program's first look for a key
-unsigned char callsKeyLooked;     // 1 once a program has looked for a key (16h/01h)
-unsigned long callsOldKeyboard;   // the 16h handler before this one
-unsigned long callsOldVector;     // DOS's own handler, as offset and segment
-unsigned long callsOldMultiplex;  // the 2Fh handler before this one
-unsigned short callsShellPsp;     // the PSP of the shell that ran CALLS ON
-unsigned char callsRefuseCommit;  // 1 with NOCOMMIT
-unsigned char callsSlowWrites;    // 1 with SLOW
+unsigned short callsSlices;        // the 2Fh/1680h calls
+unsigned short callsKeySlices;     // those after a program's first look for a key
+unsigned short callsPreKeySlices;  // those before it
+unsigned char callsKeyLooked;      // 1 once a program has looked for a key (16h/01h)
+unsigned long callsOldKeyboard;    // the 16h handler before this one
+unsigned long callsOldVector;      // DOS's own handler, as offset and segment
+unsigned long callsOldMultiplex;   // the 2Fh handler before this one
+unsigned short callsShellPsp;      // the PSP of the shell that ran CALLS ON
+unsigned char callsRefuseCommit;   // 1 with NOCOMMIT
+unsigned char callsSlowWrites;     // 1 with SLOW
 void callsHandler();
 void callsMultiplexHandler();
 void callsKeyboardHandler();
@@ -121,10 +123,15 @@ callsMultiplexHandler:        # INT 2Fh: 1680h, a time slice given up
   decw callsSlices            # stays at FFFFh
 1:
   cmpb $0, callsKeyLooked
-  je 9f
+  je 2f
   incw callsKeySlices
   jnz 9f
   decw callsKeySlices
+  jmp 9f
+2:
+  incw callsPreKeySlices
+  jnz 9f
+  decw callsPreKeySlices
 9:
   popw %ds
   popw %si
@@ -214,6 +221,7 @@ int readOut() {
   readFar(segment, callsRecords, callsRecords, sizeof callsRecords);
   readFar(segment, &callsSlices, &callsSlices, sizeof callsSlices);
   readFar(segment, &callsKeySlices, &callsKeySlices, sizeof callsKeySlices);
+  readFar(segment, &callsPreKeySlices, &callsPreKeySlices, sizeof callsPreKeySlices);
   asm volatile("pushw %%es\n\tmovw %%dx, %%es\n\tint $0x21\n\tpopw %%es"
                :
                : "a"(0x4900u), "d"(segment)
@@ -228,9 +236,10 @@ int readOut() {
     line[20] = '\n';
     print(line, sizeof line);
   }
-  char slices[] = "SLICES 0000\r\nKEYSLICES 0000\r\n";
+  char slices[] = "SLICES 0000\r\nKEYSLICES 0000\r\nPREKEYSLICES 0000\r\n";
   putHex(callsSlices, slices + 7);
   putHex(callsKeySlices, slices + 23);
+  putHex(callsPreKeySlices, slices + 42);
   print(slices, sizeof slices - 1);
   return 0;
 }

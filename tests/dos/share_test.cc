@@ -136,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(Share, ShareTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Loaded" : "NotLoaded"; });
 
 // A count that CALLS.COM wrote after `name`, or -1: the time slices that a run gave up
-// (2Fh/1680h) while it noted the run's calls ("SLICES"), or those after its first look for a key
-// ("KEYSLICES").
+// (2Fh/1680h) while it noted the run's calls ("SLICES"), those after its first look for a key
+// ("KEYSLICES"), or those before it ("PREKEYSLICES").
 int countIn(const std::optional<std::string>& noted, const std::string& name) {
   const std::string label = "\n" + name + " ";
   const std::string text = "\n" + noted.value_or("");
@@ -173,7 +173,9 @@ TEST_F(QemuDosTest, ARunThatWaitsGivesUpItsTimeSlices) {
             kDosScreens.failedAWord(report("Permission denied", "0001:0065")));
   EXPECT_EQ(readBytes("LOCKED/NODE.DAT"), kOld);
   EXPECT_GE(countIn(read("LOCK.TXT"), "SLICES"), 18) << "fewer than one a tick in the lock's wait";
-  EXPECT_GE(countIn(read("PAUSE.TXT"), "SLICES"), 1) << "none in the pause";
+  // The run that failed to open makes no lock call: its slices before its first look for a key
+  // are the pause's, and a pause that kept its slice would give none.
+  EXPECT_GE(countIn(read("PAUSE.TXT"), "PREKEYSLICES"), 9) << "fewer than one a tick in the pause";
   EXPECT_GE(countIn(read("PAUSE.TXT"), "KEYSLICES"), 36) << "fewer than one a tick in the key wait";
   // The lock's 3 s (54 ticks), and the time to load and end a program or two; never a wait
   // that goes on past its clock.
