@@ -3,7 +3,7 @@
 #include "host/node_reader.h"
 #include "host/process.h"
 #include "run/fatal_report.h"
-#include "tool/floor_list.h"
+#include "run/floor_list.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tool/floor_list.h"
+#include "run/floor_list.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

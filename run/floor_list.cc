@@ -1,4 +1,4 @@
-#include "tool/floor_list.h"
+#include "run/floor_list.h"
 
 #include "run/fatal_report.h"
 #include "tool/node_read.h"
