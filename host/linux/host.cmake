@@ -1,4 +1,7 @@
-# Linux: tovik for Linux and the Raspberry Pi, and its .deb.
+# Linux: tovik and tovikls for Linux and the Raspberry Pi, and the .deb. Unlike the other
+# hosts, nothing of Linux's is built for a build machine of another host: its plain logic (the
+# errno table, the ANSI numbers) is part of tovik_host, and its tests are added with it below,
+# as the unit tests are only built where the Linux host is.
 if(NOT TOVIK_HOST STREQUAL "linux")
   return()
 endif()
