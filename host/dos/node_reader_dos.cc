@@ -51,8 +51,8 @@ class DosNodeReader final : public NodeReader {
   }
 
  private:
-  // Makes path_ `directory`, a backslash unless it ends in one or a drive's colon, and `name`:
-  // false when that is longer than DOS takes.
+  // Makes path_ `directory`, a backslash unless it ends in a separator or a drive's colon (or is
+  // empty), and `name`: false when that is longer than DOS takes.
   bool join(const char* directory, const char* name) {
     unsigned length = 0;
     const auto append = [&](const char* text) {
@@ -63,9 +63,8 @@ class DosNodeReader final : public NodeReader {
       return true;
     };
     if (!append(directory)) return false;
-    if (length > 0 && path_[length - 1] != '\\' && path_[length - 1] != ':' && !append("\\")) {
-      return false;
-    }
+    const char last = length > 0 ? path_[length - 1] : '\\';
+    if (last != '\\' && last != '/' && last != ':' && !append("\\")) return false;
     if (!append(name)) return false;
     path_[length] = '\0';
     return true;

@@ -14,7 +14,12 @@ class WindowsNodeReader final : public NodeReader {
  public:
   NodeOpened open(const char* directory, const char* name) override {
     openedAt_ = GetTickCount();  // a refused read waits by the clock, whatever a Sleep lasts
-    const std::string path = std::string(directory) + "\\" + name;
+    // A backslash between them, unless the folder ends in one or is a drive's current folder.
+    std::string path = directory;
+    if (!path.empty() && path.back() != '\\' && path.back() != '/' && path.back() != ':') {
+      path += '\\';
+    }
+    path += name;
     const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

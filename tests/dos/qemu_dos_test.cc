@@ -328,7 +328,7 @@ TEST_F(QemuDosTest, TovikLsShowsTheFloorThatTovikSet) {
     const std::vector<std::string> lines = runIn(node, tail, ">OUT.TXT");
     batch.insert(batch.end(), lines.begin(), lines.end());
   }
-  batch.push_back("\\TOVIKLS.COM N24 NHS ODD SHORT EMPTY NDIR GONE B:\\N24 >FLOORS.TXT");
+  batch.push_back("\\TOVIKLS.COM N24 NHS ODD SHORT EMPTY NDIR GONE B:\\N24 NHS\\ B: >FLOORS.TXT");
   for (const std::string& line : keepLevel("FLOORS", "FLOORS.LVL")) batch.push_back(line);
   batch.push_back("CD NHS");
   batch.push_back("\\TOVIKLS.COM >\\HERE.TXT");
@@ -343,7 +343,9 @@ TEST_F(QemuDosTest, TovikLsShowsTheFloorThatTovikSet) {
             "EMPTY: no node.dat\r\n"
             "NDIR: node.dat is a directory\r\n"
             "GONE: Path not found\r\n"
-            "B:\\N24: /24\r\n");
+            "B:\\N24: /24\r\n"
+            "NHS\\: /HS\r\n"
+            "B:: no node.dat\r\n");
   EXPECT_EQ(levelOf(read("FLOORS.LVL")), "1");
   EXPECT_EQ(read("HERE.TXT"), ".: /HS\r\n");
   EXPECT_EQ(levelOf(read("HERE.LVL")), "0");

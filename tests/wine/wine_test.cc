@@ -258,6 +258,11 @@ TEST_F(WineTest, TovikLsReadsBackTheFloorsThatTovikSet) {
   outcome = runPiped(Launch{WINE_PATH, {TOVIKLS_EXE}, (dir_ / "n1").string(), nullptr});
   EXPECT_EQ(outcome.out, ".: /24\r\n");
   EXPECT_EQ(outcome.status, 0);
+  // A folder that ends in its separator, given as Windows or as Linux writes it.
+  const std::string n2 = windowsPath((dir_ / "n2").string()) + "\\";
+  outcome = runPiped(Launch{WINE_PATH, {TOVIKLS_EXE, n2, "n1/"}, dir_.string(), nullptr});
+  EXPECT_EQ(outcome.out, n2 + ": /HS\r\nn1/: /24\r\n");
+  EXPECT_EQ(outcome.status, 0);
 }
 
 // tovikls.exe opens node.dat for reading only and shares everything: only a holder that lets
