@@ -20,26 +20,30 @@ void writeNumber(Console& console, int value) {
   console.write({start, static_cast<std::size_t>(digits + sizeof digits - start)});
 }
 
+// Why a directory holds no floor, for each of the reasons that need no more than their words.
+struct Reason {
+  FlagsFound found;
+  std::string_view text;
+};
+
+constexpr Reason kReasons[] = {
+    {FlagsFound::kNoNodeFile, "no node.dat"},
+    {FlagsFound::kTooShort, "node.dat shorter than 123 bytes"},
+    {FlagsFound::kDirectory, "node.dat is a directory"},
+    {FlagsFound::kTwoNodeFiles, "two node.dat names that differ in case"},
+};
+
 // Writes what `read` found after the directory's name: true when it is a switch's floor.
 bool writeFloor(const FlagsRead& read, Console& console) {
-  switch (read.found) {
-    case FlagsFound::kRead:
-      break;
-    case FlagsFound::kNoNodeFile:
-      console.write("no node.dat");
+  if (read.found == FlagsFound::kFailed) {
+    console.write(fatalMessage(read.failure));
+    return false;
+  }
+  for (const Reason& reason : kReasons) {
+    if (reason.found == read.found) {
+      console.write(reason.text);
       return false;
-    case FlagsFound::kTooShort:
-      console.write("node.dat shorter than 123 bytes");
-      return false;
-    case FlagsFound::kDirectory:
-      console.write("node.dat is a directory");
-      return false;
-    case FlagsFound::kTwoNodeFiles:
-      console.write("two node.dat names that differ in case");
-      return false;
-    case FlagsFound::kFailed:
-      console.write(fatalMessage(read.failure));
-      return false;
+    }
   }
   const std::optional<SpeedFloor> floor = floorOfFlags(read.flags);
   if (floor) {
