@@ -14,9 +14,11 @@ constexpr int kNotEveryFloor = 1;  // or a screen that could not be written
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A line for each node directory named, or for the current one.
   Console& console = systemConsole();
   const bool allSet = listFloors(commandArguments(argc, argv), console, systemNodeReader());
   int status = allSet ? kEveryFloorSet : kNotEveryFloor;
+  // A screen that could not be written fails the run, and standard error says why.
   if (!console.finish()) {
     reportLostOutput(console, "tovikls: ", nullptr);
     status = kNotEveryFloor;
