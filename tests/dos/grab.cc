@@ -3,6 +3,9 @@
 // Usage: GRAB OFFSET LENGTH TICKS NOW [CLOCK]       locks LENGTH bytes from OFFSET now, and
 //                                                  lets go TICKS timer ticks after the run's
 //                                                  first lock call (21h/5Ch)
+//        GRAB OFFSET LENGTH TICKS READ             the same, but the ticks start at the first
+//                                                  read (21h/3Fh) of any program, as the shell
+//                                                  reads the batch line that starts a reader
 //        GRAB OFFSET LENGTH TICKS CHECK [MIDNIGHT] locks them the moment the run has let go of
 //                                                  its check of the words (its first 21h/5C01h)
 //                                                  and lets go TICKS ticks later
@@ -23,6 +26,7 @@ unsigned short grabRange[4];  // the offset's high and low word, the length's
 unsigned long grabTicks;      // how long the lock is held once the ticks start
 unsigned char grabState;      // 0 at the check, 1 locked, 2 counting, 3 let go
 unsigned char grabMidnight;   // 1: the run's open sets the clock; 2: it has; 3 BACK; 4 LATE
+unsigned char grabStarter;    // the function whose first call starts the ticks: 5Ch, or 3Fh
 unsigned long grabStart;      // the BIOS tick count as they started
 unsigned long grabOldVector;  // DOS's own handler, as offset and segment
 unsigned short grabRunPsp;    // the run's PSP, while the handler stands in for it
@@ -74,9 +78,9 @@ grabHandler:                  # INT 21h
   movb $3, grabState
   jmp 8f
 1:
-  cmpb $1, grabState          # locked: the run's first lock call starts the ticks
+  cmpb $1, grabState          # locked: the first lock call (or read) starts the ticks
   jne 2f
-  cmpb $0x5C, %ah
+  cmpb grabStarter, %ah
   jne 8f
   call grabMoveClock
   call grabStartTicks
@@ -194,7 +198,9 @@ int main(int argc, char** argv) {
   Words words(commandTail(argc, argv));
   const std::uint32_t offset = numberOf(words.next()), length = numberOf(words.next());
   grabTicks = numberOf(words.next());
-  const bool now = words.next() == "NOW";
+  const std::string_view moment = words.next();
+  const bool now = moment == "NOW" || moment == "READ";
+  grabStarter = moment == "READ" ? 0x3F : 0x5C;
   const std::string_view clock = words.next();
   grabMidnight = clock == "MIDNIGHT" ? 1 : clock == "BACK" ? 3 : clock == "LATE" ? 4 : 0;
   grabRange[0] = static_cast<unsigned short>(offset >> 16);

@@ -271,6 +271,41 @@ TEST_F(GrabbedRunTest, AnotherProgramsLockThatComesAndGoesIsWaitedForByTheClock)
   }
 }
 
+// TOVIKLS.COM's reads of words that another program has locked (GRAB.COM, whose ticks start as
+// the shell reads the line that starts the reader): let go after a second, the floor is read
+// within the wait, after it waited for the lock; held for good, Permission denied after 3 s.
+TEST_F(GrabbedRunTest, TovikLsWaitsForALockOnTheWordsByTheClock) {
+  const struct {
+    const char* dir;
+    const char* grab;
+    const char* line;  // after "dir: "
+    int leastTicks;
+    int mostTicks;
+  } cases[] = {
+      {"BRIEF", "101 4 18 READ", "/24", 9, 54},
+      {"HELD", "121 2 1000 READ", "Permission denied", 54, 54 + 3 * 18},
+  };
+  std::vector<std::string> batch;
+  for (const auto& c : cases) {
+    makeNode(c.dir, freshNodeFile(1, 1, 0));
+    const std::vector<std::string> lines = {
+        "CD \\" + std::string(c.dir), "\\GRAB.COM " + std::string(c.grab) + " >GRAB.TXT",
+        "\\KEYS.COM TICK >T1.TXT",    "\\TOVIKLS.COM >FLOOR.TXT",
+        "\\KEYS.COM TICK >T2.TXT",    "CD \\"};
+    batch.insert(batch.end(), lines.begin(), lines.end());
+  }
+  const BootResult result = boot(batch, Boot{.share = true});
+  ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
+  for (const auto& c : cases) {
+    const std::string dir = c.dir;
+    EXPECT_EQ(read(dir + "/GRAB.TXT"), "HELD\r\n") << dir;
+    EXPECT_EQ(read(dir + "/FLOOR.TXT"), ".: " + std::string(c.line) + "\r\n") << dir;
+    const int ticks = ticksBetween(dir + "/T1.TXT", dir + "/T2.TXT");
+    EXPECT_GE(ticks, c.leastTicks) << dir << ": the read did not wait for the lock";
+    EXPECT_LT(ticks, c.mostTicks) << dir << ": the wait went on past the lock or its 3 s";
+  }
+}
+
 // A clock set while a run waits for another run's lock neither ends the wait nor stretches it:
 // the count moved back a second, or set to 23:59:58, as the wait begins (GRAB.COM sets it at the
 // run's first lock call). Held past the wait, the lock is reported after about 3 s; let go after
