@@ -71,18 +71,70 @@ void giveToDirectoryOwner(int fd, const struct stat& here, mode_t mask) {
   }
 }
 
+// Writes `fd` in decimal after "/proc/self/fd/" into `path`, the name by which the kernel opens
+// or links the file that `fd` holds.
+void procPathOf(int fd, char (&path)[32]) {
+  static constexpr char kPrefix[] = "/proc/self/fd/";
+  char digits[12];
+  char* start = digits + sizeof digits;
+  *--start = '\0';
+  unsigned rest = static_cast<unsigned>(fd);
+  do {
+    *--start = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  std::memcpy(path, kPrefix, sizeof kPrefix - 1);
+  std::memcpy(path + sizeof kPrefix - 1, start,
+              static_cast<std::size_t>(digits + sizeof digits - start));
+}
+
+// Gives the unnamed file `fd` the name `name` in `dir`: 0, or -1 with errno (EEXIST where
+// another took the name first). Through /proc, as any user may link so; where /proc is missing,
+// by the descriptor itself, which the kernel allows root.
+int linkUnnamed(int fd, int dir, const char* name) {
+  char path[32];
+  procPathOf(fd, path);
+  if (::linkat(AT_FDCWD, path, dir, name, AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return -1;
+  return ::linkat(fd, "", dir, name, AT_EMPTY_PATH);
+}
+
+// Root's new `name` in `dir`, made unnamed, given to the board (see giveToDirectoryOwner), and
+// only then named: no moment of the run, SIGKILL's included, leaves a node.dat that is root's.
+// -1 with errno EOPNOTSUPP where the file system makes no unnamed files (EISDIR on a kernel
+// that knows none), EEXIST where another took the name, else the failure.
+int createUnnamed(int dir, const char* name, int flags, const struct stat& here, mode_t mask) {
+  const int created = ::openat(dir, ".", (flags & ~O_NOFOLLOW) | O_TMPFILE, 0600);
+  if (created < 0) {
+    if (errno == EISDIR) errno = EOPNOTSUPP;
+    return -1;
+  }
+  giveToDirectoryOwner(created, here, mask);
+  if (linkUnnamed(created, dir, name) == 0) return created;
+  const int error = errno;
+  ::close(created);
+  // A link refused where the file system makes unnamed files but cannot name them (ENOENT with
+  // no /proc and no right to link by descriptor): made by name instead.
+  errno = error == ENOENT ? EOPNOTSUPP : error;
+  return -1;
+}
+
 // Creates `name` in `dir`, whose status is `here` and which others may write, never anywhere
-// else. Root's new file is given away before any signal may end the run and before it is
-// judged, so that a run never leaves one that only root may write.
+// else. Root's new file is the board's before it has a name where the file system allows it;
+// where it does not, it is given away before any signal may end the run and before it is judged,
+// so that only SIGKILL in that moment may leave one that only root may write.
 int createWhereOthersWrite(int dir, const char* name, int flags, const struct stat& here,
                            uid_t user) {
   if (user != 0) return ::openat(dir, name, flags | O_CREAT | O_EXCL, 0666);
   const KernelSignals saved = blockSignals(kAllSignals);
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  const int created = ::openat(dir, name, flags | O_CREAT | O_EXCL, 0600);
+  int created = createUnnamed(dir, name, flags, here, mask);
+  if (created < 0 && errno == EOPNOTSUPP) {
+    created = ::openat(dir, name, flags | O_CREAT | O_EXCL, 0600);
+    if (created >= 0) giveToDirectoryOwner(created, here, mask);
+  }
   const int error = errno;
-  if (created >= 0) giveToDirectoryOwner(created, here, mask);
   setSignalMask(saved);
   errno = error;
   return created;
@@ -118,13 +170,19 @@ struct InDirectory {
   char name[256];     // only ever read after it is written
 };
 
+// True when `a` and `b` are the status of one file.
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // Keeps `opened` as the node file on `in.fd` when it is one: a regular file, of one name where
-// others may write its directory (`shared`), on a descriptor above the standard streams. Else
-// closes it.
-void keepNodeFile(int opened, bool shared, InDirectory& in) {
+// others may write its directory (`shared`), on a descriptor above the standard streams, and,
+// where `seen` is given, the file that it says. Else closes it.
+void keepNodeFile(int opened, bool shared, InDirectory& in, const struct stat* seen = nullptr) {
   struct stat file;
   const bool known = ::fstat(opened, &file) == 0;
-  if (!known || !S_ISREG(file.st_mode) || (shared && file.st_nlink > 1)) {
+  if (!known || !S_ISREG(file.st_mode) || (shared && file.st_nlink > 1) ||
+      (seen != nullptr && !sameFile(*seen, file))) {
     if (known && S_ISDIR(file.st_mode)) in.found = NodeFound::kDirectory;
     ::close(opened);
     in.failure = kPathFileAccessError;  // a device, a FIFO, a socket, or a name for another file
@@ -144,6 +202,46 @@ void keepNodeFile(int opened, bool shared, InDirectory& in) {
   in.fd = opened;
 }
 
+// Records in `in` the failure `error` of the open of `in.name` in a directory that others may
+// write when `shared`: a link there is followed only by the caller, and only where they may not.
+void openFailed(int error, bool shared, InDirectory& in) {
+  in.link = error == ELOOP && !shared;
+  if (error == ENOENT) in.found = NodeFound::kNone;
+  in.failure = failureOf(error, FileStep::kOpen);
+}
+
+// Opens `in.name` in `dir` for reading, into `in` as openWithoutFollowing, once it is known to be
+// a regular file: no FIFO's waiting writer is let through by the open, no device is opened. The
+// name is opened for its path alone and looked at, then that file itself is opened through
+// /proc; where /proc is missing, the name again, kept only when it is still that file.
+void openForReading(int dir, bool shared, InDirectory& in) {
+  const int path = ::openat(dir, in.name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (path < 0) return openFailed(errno, shared, in);
+  struct stat seen;
+  if (::fstat(path, &seen) != 0) {
+    const int error = errno;
+    ::close(path);
+    return openFailed(error, shared, in);
+  }
+  if (!S_ISREG(seen.st_mode)) {
+    ::close(path);
+    if (S_ISLNK(seen.st_mode)) return openFailed(ELOOP, shared, in);
+    if (S_ISDIR(seen.st_mode)) in.found = NodeFound::kDirectory;
+    in.failure = kPathFileAccessError;  // a device, a FIFO or a socket
+    return;
+  }
+  char proc[32];
+  procPathOf(path, proc);
+  int opened = ::open(proc, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (opened < 0 && errno == ENOENT) {
+    opened = ::openat(dir, in.name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  }
+  const int error = errno;
+  ::close(path);
+  if (opened < 0) return openFailed(error, shared, in);
+  keepNodeFile(opened, shared, in, &seen);
+}
+
 // Opens the file `in.name` in `dir` as `walk` says, into `in`, never through a link: `in.link`
 // says that the name is one, which only the caller may follow, and only where only the walk's
 // user may write `dir`.
@@ -154,23 +252,42 @@ void openWithoutFollowing(int dir, const Walk& walk, InDirectory& in) {
     return;
   }
   const bool shared = othersMayWrite(here, walk.user);
+  if (!walk.write) return openForReading(dir, shared, in);
   // Non-blocking, so that a FIFO or a device of that name fails instead of hanging.
-  const int flags =
-      (walk.write ? O_WRONLY : O_RDONLY) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
-  const int opened = walk.write ? openOrCreate(dir, in.name, flags, here, shared, walk.user)
-                                : ::openat(dir, in.name, flags);
-  if (opened >= 0) {
-    keepNodeFile(opened, shared, in);
-    return;
+  const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
+  const int opened = openOrCreate(dir, in.name, flags, here, shared, walk.user);
+  if (opened < 0) return openFailed(errno, shared, in);
+  keepNodeFile(opened, shared, in);
+}
+
+// In a directory that cannot be listed, where only names asked for by themselves are found:
+// `in.name` as it is and in upper case, as DOS programs make it. The one that is there becomes
+// `in.name`; false, with the failure in `in`, where both are, as two files.
+bool chooseUnlistedName(int dir, InDirectory& in) {
+  char upper[sizeof in.name];
+  std::size_t i = 0;
+  for (; in.name[i] != '\0'; ++i) {
+    const char c = in.name[i];
+    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
   }
-  in.link = errno == ELOOP && !shared;
-  if (errno == ENOENT) in.found = NodeFound::kNone;
-  in.failure = failureOf(errno, FileStep::kOpen);
+  upper[i] = '\0';
+  if (std::strcmp(upper, in.name) == 0) return true;
+  struct stat asNamed, inUpperCase;
+  const bool named = ::fstatat(dir, in.name, &asNamed, AT_SYMLINK_NOFOLLOW) == 0;
+  if (::fstatat(dir, upper, &inUpperCase, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  if (!named) {
+    std::strcpy(in.name, upper);
+    return true;
+  }
+  if (sameFile(asNamed, inUpperCase)) return true;  // a file system that ignores case
+  in.failure = kPathFileAccessError;
+  in.found = NodeFound::kTwoNames;
+  return false;
 }
 
 // Opens the one file in `dir` whose name is `name` in any case of its letters, or, for writing,
 // creates `name` when there is none; `names`, when not -1, is `dir` open for reading its names,
-// else only the exact name is tried. Into `in`, as openWithoutFollowing.
+// else only the names that chooseUnlistedName tries. Into `in`, as openWithoutFollowing.
 void openInAnyCase(int dir, int names, const char* name, const Walk& walk, InDirectory& in) {
   if (std::strlen(name) >= sizeof in.name) {
     in.failure = failureOf(ENAMETOOLONG, FileStep::kOpen);
@@ -185,6 +302,8 @@ void openInAnyCase(int dir, int names, const char* name, const Walk& walk, InDir
       if (count > 1) in.found = NodeFound::kTwoNames;
       return;
     }
+  } else if (!chooseUnlistedName(dir, in)) {
+    return;
   }
   openWithoutFollowing(dir, walk, in);
 }
@@ -256,25 +375,24 @@ FileFailure linkToFollow(int at, const char* part, int error, uid_t user) {
       S_ISLNK(what.st_mode)) {
     error = ELOOP;
   }
-  if (error != ELOOP || ::fstat(at, &here) != 0) return failureOf(error, FileStep::kOpen);
+  // By the empty name, so that the directory may be the current one, which has no descriptor.
+  if (error != ELOOP || ::fstatat(at, "", &here, AT_EMPTY_PATH) != 0) {
+    return failureOf(error, FileStep::kOpen);
+  }
   return othersMayWrite(here, user) ? kPathFileAccessError : kFileOk;
 }
 
-// Follows the link `name` that stands in `dir` to the node file, by descriptors, into `last`:
-// each part of the way is opened from the directory before it, and every link on the way, to a
-// directory or to the file, is followed only where it stands in a directory that only the
-// walk's user may write. Out of line, as only a node file reached through a link needs its
-// buffers.
-[[gnu::noinline]] void openThroughLink(int dir, const char* name, const Walk& walk,
-                                       InDirectory& last) {
+// Walks `path`, the way from the directory `start` to the node file, by descriptors, into
+// `last`: each part of the way is opened from the directory before it, and every link on the
+// way, to a directory or to the file, is followed only where it stands in a directory that only
+// the walk's user may write. `links` were followed to reach `start`. `path` is rewritten as
+// links are followed. Out of line, as only a node file reached through a way needs its buffers.
+[[gnu::noinline]] void walkTo(int start, char (&path)[PATH_MAX], int links, const Walk& walk,
+                              InDirectory& last) {
   const auto fail = [&last](FileFailure failure) { last.failure = failure; };
-  char path[PATH_MAX];  // the way still to go, from `way` on
-  ssize_t length = ::readlinkat(dir, name, path, sizeof path - 1);
-  if (length < 0) return fail(failureOf(errno, FileStep::kOpen));
-  path[length] = '\0';
-  char* way = path;
-  Position at(dir);
-  for (int links = 1;;) {
+  char* way = path;  // the way still to go
+  Position at(start);
+  for (;;) {
     char* part = way;
     if (*part == '/') {
       const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -301,7 +419,7 @@ FileFailure linkToFollow(int at, const char* part, int error, uid_t user) {
     }
     // `part` is a link in a directory of this user's alone: its target, then the rest.
     char target[PATH_MAX];
-    length = ::readlinkat(at.fd(), part, target, sizeof target);
+    const ssize_t length = ::readlinkat(at.fd(), part, target, sizeof target);
     if (length < 0) return fail(failureOf(errno, FileStep::kOpen));
     if (++links > kMostLinks || !followLink(path, target, static_cast<std::size_t>(length), rest)) {
       return fail(kPathFileAccessError);
@@ -310,15 +428,26 @@ FileFailure linkToFollow(int at, const char* part, int error, uid_t user) {
   }
 }
 
-// Opens the node file `name` in the directory `directory` as `walk` says: see
-// openNodeForWriting. The directory is held open, so that the names read in it and the file
-// opened are in the same directory. One that may be entered but not read is searched by the
-// exact name alone.
-InDirectory openInDirectory(const char* directory, const char* name, const Walk& walk) {
+// Follows the link `name` that stands in `dir` to the node file, into `last`, as walkTo walks.
+void openThroughLink(int dir, const char* name, const Walk& walk, InDirectory& last) {
+  char path[PATH_MAX];
+  const ssize_t length = ::readlinkat(dir, name, path, sizeof path - 1);
+  if (length < 0) {
+    last.failure = failureOf(errno, FileStep::kOpen);
+    return;
+  }
+  path[length] = '\0';
+  walkTo(dir, path, 1, walk, last);
+}
+
+// Opens the node file `name` in the current directory as `walk` says: see openNodeForWriting.
+// The directory is held open, so that the names read in it and the file opened are in the same
+// directory. One that may be entered but not read is searched as chooseUnlistedName says.
+InDirectory openHere(const char* name, const Walk& walk) {
   InDirectory in;
-  int dir = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const bool readable = dir >= 0;
-  if (!readable && errno == EACCES) dir = ::open(directory, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (!readable && errno == EACCES) dir = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {
     in.failure = failureOf(errno, FileStep::kOpen);
     return in;
@@ -336,13 +465,24 @@ InDirectory openInDirectory(const char* directory, const char* name, const Walk&
 }  // namespace
 
 FileFailure openNodeForWriting(const char* name, int& fd) {
-  const InDirectory in = openInDirectory(".", name, {::geteuid(), true});
+  const InDirectory in = openHere(name, {::geteuid(), true});
   fd = in.fd;
   return in.failure;
 }
 
 NodeOpen openNodeForReading(const char* directory, const char* name) {
-  const InDirectory in = openInDirectory(directory, name, {::geteuid(), false});
+  // The directory named is walked as a link's way is, from the current one, name and all.
+  InDirectory in;
+  char path[PATH_MAX];
+  const std::size_t length = std::strlen(directory), nameLength = std::strlen(name);
+  if (length == 0 || length + 1 + nameLength >= sizeof path) {
+    in.failure = failureOf(length == 0 ? ENOENT : ENAMETOOLONG, FileStep::kOpen);
+  } else {
+    std::memcpy(path, directory, length);
+    path[length] = '/';
+    std::memcpy(path + length + 1, name, nameLength + 1);
+    walkTo(AT_FDCWD, path, 0, {::geteuid(), false}, in);
+  }
   if (in.failure == kFileOk) return {NodeFound::kOpened, kFileOk, in.fd};
   return {in.found, in.found == NodeFound::kFailed ? in.failure : kFileOk, -1};
 }

@@ -10,7 +10,8 @@
 /// regular file is opened. A symbolic link, there or on the way its target leads, is followed
 /// only where it stands in a directory that only this user may write; where others may, the
 /// file must have one name, is created only in that directory, and a new one that root makes
-/// gets the directory's owner and group, and group write when the directory grants it.
+/// gets the directory's owner and group, and group write when the directory grants it, before
+/// it has its name where the file system makes unnamed files.
 FileFailure openNodeForWriting(const char* name, int& fd);
 
 // What opening the node file for reading came to: the file on `fd`, or what stood in its place.
@@ -21,5 +22,6 @@ struct NodeOpen {
 };
 
 /// Opens `name` in `directory` for reading only, found as openNodeForWriting finds it in the
-/// current directory, but never creating it.
+/// current directory, but never creating it: each part of `directory` too is a link followed only
+/// where that rule follows one, and only a regular file is opened, after it is looked at.
 NodeOpen openNodeForReading(const char* directory, const char* name);

@@ -49,6 +49,18 @@ Launch toolLaunch(std::vector<std::string> args, const std::string& dir,
   return Launch{first, std::move(words), dir, std::move(inChild)};
 }
 
+bool entersCall(pid_t pid, long number, double seconds) {
+  const std::string syscall = "/proc/" + std::to_string(pid) + "/syscall";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    std::ifstream in(syscall);
+    long current = -1;
+    if (in >> current && current == number) return true;
+    usleep(2000);
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
 pid_t tracedTool(pid_t tracer) {
   const std::string proc = "/proc/" + std::to_string(tracer);
   const std::string children = proc + "/task/" + std::to_string(tracer) + "/children";

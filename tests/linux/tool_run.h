@@ -31,6 +31,10 @@ Launch tracedLaunch(std::vector<std::string> args, const std::string& dir,
 /// none shows in time.
 pid_t tracedTool(pid_t tracer);
 
+/// True once the process `pid` is in the system call `number` (stopped there by strace, or
+/// blocked in it), looked for over `seconds` at most.
+bool entersCall(pid_t pid, long number, double seconds);
+
 /// In the child: a run that a signal of a fault ends leaves no core file behind.
 void noCoreDump();
 

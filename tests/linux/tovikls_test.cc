@@ -2,7 +2,10 @@
 // directory has none.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -137,6 +140,69 @@ TEST_F(ReadBackTest, AFileThatTheUserMayNotReadIsItsFailure) {
   EXPECT_EQ(outcome.status, 1);
 }
 
+// Root reads through a link only where tovik would follow one, at every part of the directory
+// named: never through the board's link to a directory of root's alone, and through its own.
+TEST_F(ReadBackTest, RootReadsThroughNoLinkThatAnotherUserControls) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs root, to read against the board";
+  const fs::path secret = dir_ / "secret";
+  fs::create_directory(secret);
+  chmod(secret.c_str(), 0700);
+  writeFileBytes(secret / "node.dat", freshNodeFile(1, 1, 0));
+  chmod((secret / "node.dat").c_str(), 0600);
+  const fs::path board = dir_ / "board";
+  fs::create_directories(board / "sub");
+  for (const fs::path& path : {board, board / "sub"}) ASSERT_EQ(chown(path.c_str(), 4242, 4242), 0);
+  fs::create_directory_symlink(secret, board / "node1");
+  fs::create_directory_symlink(secret, board / "sub" / "hop");
+  fs::create_directory(dir_ / "own");
+  fs::create_directory_symlink(secret, dir_ / "own" / "node1");
+  const struct {
+    std::string directory;  // named from the test's directory, or `at` when given
+    std::string line;
+    std::string at = "";
+  } cases[] = {
+      {"board/node1", "Path/File access error"},
+      {"board/node1/", "Path/File access error"},
+      {"board/sub/hop", "Path/File access error"},
+      {"board/sub/hop/../hop", "Path/File access error"},
+      {"node1", "Path/File access error", "board"},
+      {(board / "node1").string(), "Path/File access error"},
+      {"own/node1", "/24"},
+      {"./own/../own/node1", "/24"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = runPiped(toolLaunch(
+        {c.directory}, (c.at.empty() ? dir_ : dir_ / c.at).string(), nullptr, TOVIKLS_PATH));
+    EXPECT_EQ(outcome.out, c.directory + ": " + c.line + "\n") << c.directory;
+    EXPECT_EQ(outcome.status, c.line == "/24" ? 0 : 1) << c.directory;
+  }
+}
+
+// A FIFO named node.dat is looked at and never opened, so that a writer that waits in its open
+// for a reader is never let through.
+TEST_F(ReadBackTest, AFifoIsNeverOpenedSoNoWaitingWriterIsLetThrough) {
+  if (behindAnEmulator()) GTEST_SKIP() << "qemu-user's calls are not the writer's";
+  fs::create_directory(dir_ / "n");
+  const fs::path fifo = dir_ / "n" / "node.dat";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t writer = fork();
+  if (writer == 0) _exit(open(fifo.c_str(), O_WRONLY) >= 0 ? 0 : 1);
+  ASSERT_TRUE(entersCall(writer, SYS_openat, 10)) << "the writer never waited in its open";
+  const Outcome outcome = readBack({"n"});
+  EXPECT_EQ(outcome.out, "n: Path/File access error\n");
+  EXPECT_EQ(outcome.status, 1);
+  // A reader's open would have woken the writer: it would end within moments.
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 100 && ended == 0; ++i) {
+    usleep(10000);
+    ended = waitpid(writer, &status, WNOHANG);
+  }
+  EXPECT_EQ(ended, 0) << "the writer's open returned";
+  kill(writer, SIGKILL);
+  waitpid(writer, &status, 0);
+}
+
 TEST_F(ReadBackTest, SeveralNodesInTheOrderNamedAndTheCurrentOneWhenNoneIs) {
   ASSERT_NO_FATAL_FAILURE(setFloor("node1", "/24"));
   ASSERT_NO_FATAL_FAILURE(setFloor("node3", "/HS"));
@@ -153,7 +219,8 @@ TEST_F(ReadBackTest, SeveralNodesInTheOrderNamedAndTheCurrentOneWhenNoneIs) {
   EXPECT_EQ(outcome.status, 0);
 }
 
-// The read opens the file for reading, takes no lock, reads the six bytes and writes nothing.
+// The read walks to the file, looks at it before it opens it for reading, reads the six bytes and
+// writes nothing.
 TEST_F(ReadBackTest, ReadsTheSixBytesAndNothingElse) {
   if (behindAnEmulator()) GTEST_SKIP() << "strace would see the emulator's own calls";
   ASSERT_NO_FATAL_FAILURE(setFloor("n", "/12"));
@@ -173,11 +240,14 @@ TEST_F(ReadBackTest, ReadsTheSixBytesAndNothingElse) {
     // Descriptors as "fd": which numbers are free depends on what the test's runner left open.
     line = std::regex_replace(line, std::regex(R"(^(openat|pread64)\(\d+)"), "$1(fd");
     line = std::regex_replace(line, std::regex(R"(^(openat\(.*) = \d+$)"), "$1 = fd");
+    line = std::regex_replace(line, std::regex(R"(/proc/self/fd/\d+)"), "/proc/self/fd/fd");
     if (line.rfind("+++", 0) != 0) calls.push_back(line);
   }
   const std::vector<std::string> expected = {
-      R"(openat(AT_FDCWD, "n", O_RDONLY|O_CLOEXEC|O_DIRECTORY) = fd)",
-      R"(openat(fd, "node.dat", O_RDONLY|O_NOCTTY|O_NONBLOCK|O_NOFOLLOW|O_CLOEXEC) = fd)",
+      R"(openat(AT_FDCWD, "n", O_RDONLY|O_NOFOLLOW|O_CLOEXEC|O_PATH|O_DIRECTORY) = fd)",
+      R"(openat(fd, ".", O_RDONLY|O_CLOEXEC|O_DIRECTORY) = fd)",
+      R"(openat(fd, "node.dat", O_RDONLY|O_NOFOLLOW|O_CLOEXEC|O_PATH) = fd)",
+      R"(openat(AT_FDCWD, "/proc/self/fd/fd", O_RDONLY|O_NOCTTY|O_CLOEXEC) = fd)",
       R"(pread64(fd, "\1\0\0\0", 4, 101) = 4)",
       R"(pread64(fd, "\0\0", 2, 121) = 2)",
       R"(write(1, "n: /12\n", 7) = 7)",

@@ -6,9 +6,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -697,6 +699,105 @@ TEST_F(UnattendedTest, RootsNewFileIsTheBoardsBeforeASignalMayEndTheRun) {
   ASSERT_EQ(stat((board / "node.dat").c_str(), &made), 0);
   EXPECT_EQ(made.st_uid, kBoard);
   EXPECT_EQ(made.st_gid, kBoardGroup);
+}
+
+// SIGKILL, which nothing holds back, at each step of root's creation of node.dat in the board's
+// directory, each step slowed until the kill lands in it: the directory then holds no node.dat,
+// or the board's, which the board may write.
+TEST_F(UnattendedTest, RootsNewFileIsTheBoardsOrAbsentWhereverSigkillEndsTheRun) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs root, to create a file in another user's directory";
+  if (behindAnEmulator()) GTEST_SKIP() << "qemu-user's calls are not the tool's";
+  const struct {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    mode_t made;
+  } directories[] = {
+      {"the board's 0755 directory", kBoard, kBoardGroup, 0755, 0644},
+      {"root's 2775 directory of the board's group", 0, kBoardGroup, 02775, 0664},
+  };
+  const struct {
+    const char* inject;
+    long call;  // the kill lands once the run is in it; -1: once the file has its name
+  } steps[] = {
+      {"fchown:delay_enter=1000000", SYS_fchown},
+      {"fchmod:delay_enter=1000000", SYS_fchmod},
+      {"linkat:delay_enter=1000000", SYS_linkat},
+      {"linkat:delay_exit=1000000", -1},
+  };
+  for (const auto& d : directories) {
+    for (const auto& step : steps) {
+      // Root's file in root's setgid directory has their owner and group from the start.
+      if (step.call == SYS_fchown && d.owner == 0) continue;
+      const std::string name = std::string(d.name) + ", killed at " + step.inject;
+      fs::remove_all(dir_ / "node");
+      const fs::path node = makeDirectory("node", d.owner, d.group, d.mode);
+      BackgroundRun tracer(tracedLaunch({"/HS"}, node.string(), step.inject, [] { umask(022); }));
+      const pid_t tool = tracedTool(tracer.pid());
+      ASSERT_GT(tool, 0) << name;
+      if (step.call >= 0) {
+        ASSERT_TRUE(entersCall(tool, step.call, 10)) << name;
+      } else {
+        const auto start = std::chrono::steady_clock::now();
+        while (!fs::exists(node / "node.dat") && secondsSince(start) < 10) usleep(1000);
+        ASSERT_TRUE(fs::exists(node / "node.dat")) << name;
+      }
+      kill(tool, SIGKILL);
+      ASSERT_TRUE(tracer.endsWithin(10)) << name;
+      struct stat made = {};
+      if (stat((node / "node.dat").c_str(), &made) != 0) continue;  // none: as good as never run
+      EXPECT_EQ(made.st_uid, d.owner) << name;
+      EXPECT_EQ(made.st_gid, d.group) << name;
+      EXPECT_EQ(made.st_mode & 07777, d.made) << name;
+    }
+  }
+}
+
+// In a directory that may be written and entered but not listed, the node file is looked for by
+// its two usual names: the board's NODE.DAT is found, and no second file made beside it; where
+// both are, they are two files, and neither is written.
+TEST_F(UnattendedTest, ADirectoryThatCannotBeListedFindsEitherUsualName) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs root, to run as the board's user";
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const std::string tovik = toolCopyIn(dir_.string());
+  const std::string tovikls = (dir_ / "tovikls").string();
+  fs::copy_file(TOVIKLS_PATH, tovikls);
+  const struct {
+    const char* name;
+    std::vector<std::string> files;  // in the board's directory, each holding /12's words
+    std::string line;                // tovikls's, after "board: "
+    bool set;                        // /24 set in each file
+  } cases[] = {
+      {"NODE.DAT alone", {"NODE.DAT"}, "/12", true},
+      {"node.dat alone", {"node.dat"}, "/12", true},
+      {"both", {"node.dat", "NODE.DAT"}, "two node.dat names that differ in case", false},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir_ / "board");
+    const fs::path board = makeDirectory("board", kBoard, kBoardGroup, 0755);
+    for (const std::string& file : c.files) {
+      writeFileBytes(board / file, freshNodeFile(1, 0, 0));
+      chown((board / file).c_str(), kBoard, kBoardGroup);
+    }
+    chmod(board.c_str(), 0333);  // written and entered, never listed
+    const Outcome read = runPiped(toolLaunch({"board"}, dir_.string(), becomeBoard, tovikls));
+    EXPECT_EQ(read.out, "board: " + c.line + "\n") << c.name;
+    const Outcome outcome = runPiped(toolLaunch({"/24"}, board.string(), becomeBoard, tovik));
+    EXPECT_EQ(outcome.out, c.set ? kLinuxScreens.confirmed("2400 baud minimum") : kRefused)
+        << c.name;
+    EXPECT_EQ(outcome.status, c.set ? 0 : 1) << c.name;
+    chmod(board.c_str(), 0755);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(board)) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = c.files;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected) << c.name;
+    for (const std::string& file : c.files) {
+      EXPECT_EQ(wordsOf(readFileBytes(board / file)), c.set ? "1 1 0" : "1 0 0") << c.name;
+    }
+  }
 }
 
 // A new file that the file system then says has a second name is refused, as every such file
