@@ -3,7 +3,7 @@
  * directory read for the node file's name in any case, and the file looked at; the clock read
  * for the lock's wait, the size limit asked, the locks taken and the clock read again, then every
  * signal held back (the kernel's call, as the C library's leaves two out) through the three
- * writes; the words let go, the signals let through, the sync, the run's lock let go; one close.
+ * writes; the signals let through, the words let go, the sync, the run's lock let go; one close.
  */
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -55,9 +55,9 @@ int main(void) {
   (void)!pwrite(fd, one, 2, 101);
   (void)!pwrite(fd, one, 2, 103);
   (void)!pwrite(fd, one, 2, 121);
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &saved, 0, sizeof saved);
   words.l_type = F_UNLCK;
   fcntl(fd, F_SETLK, &words);
-  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &saved, 0, sizeof saved);
   (void)!fdatasync(fd);
   fcntl(fd, F_SETLK, &all);
   line("High Speed only\n");

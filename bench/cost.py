@@ -25,17 +25,18 @@ import tempfile
 import time
 
 ENVIRONMENT = {}  # what both programs run in; see above
-# What tovik may add to the baseline. Its own work (the line buffer, the switch, the calls
-# through the host's interfaces) is about 900 instructions; the C++ runtime's start-up, were it
-# back, would add about 2,000.
-MAX_ADDED_INSTRUCTIONS = 1500
+# What tovik may add to the baseline. Its own work (the line buffer and its colours' frames, the
+# switch, the calls through the host's interfaces) is about 1,500 instructions, and a fix needs
+# room; the C++ runtime's start-up, were it back, would add about 2,000 more.
+MAX_ADDED_INSTRUCTIONS = 2000
 MAX_ADDED_FAULTS = 4
 MAX_ADDED_KIB = 96  # between medians: the layout that the kernel picks moves each run's peak
 ALLOCATORS = ("malloc", "calloc", "realloc", "operator new(unsigned long)", "operator new[](unsigned long)")
-# From the open on: the file looked at, the signals held back and the locks taken (the run's
-# byte, the words), the words, the sync, the locks and the signals let go, the confirmation.
+# From the open on: the file looked at, the locks taken (the run's byte, the words) and the
+# signals held back, the words, the signals let through and then the words' lock let go, the
+# sync, the run's lock let go, the confirmation.
 EXPECTED_STORY = (["newfstatat", "fcntl", "fcntl", "rt_sigprocmask"] + ["pwrite64"] * 3 +
-                  ["fcntl", "rt_sigprocmask", "fdatasync", "fcntl", "confirmation", "close"])
+                  ["rt_sigprocmask", "fcntl", "fdatasync", "fcntl", "confirmation", "close"])
 
 
 def run(command, directory, **options):

@@ -5,7 +5,9 @@ Usage: read_back_cost.py TOVIKLS BASELINE
 
 Measured as cost.py measures tovik: both programs from one scratch folder, under names of one
 length, in an empty environment; instructions and calls into the allocator with callgrind, peak
-memory and page faults with /usr/bin/time. Prints the figures; exits 1 when a limit is passed.
+memory and page faults with /usr/bin/time. What the read lock costs is the baseline's count less
+that of the baseline without it (`base node unlocked`): the instructions in the process, not the
+kernel's work. Prints the figures; exits 1 when a limit is passed.
 """
 import os
 import shutil
@@ -15,9 +17,10 @@ import tempfile
 
 import cost
 
-# What tovikls may add to the baseline, about 900 instructions: the line's text, the walk's rules
-# and the calls through the host's interfaces.
-MAX_ADDED_INSTRUCTIONS = 1200
+# What tovikls may add to the baseline, about 1,300 instructions: the line's text and the name's
+# escapes, the walk's rules, the read lock and the calls through the host's interfaces; and room
+# for a fix.
+MAX_ADDED_INSTRUCTIONS = 2000
 NODE = bytes(101) + b"\x01\x00\x01\x00" + bytes(16) + b"\x01\x00"  # the words of /HS
 
 
@@ -40,8 +43,11 @@ def main():
             cost.callgrind(baseline, scratch, ["node"]), cost.callgrind(tool, scratch, ["node"]))
         (base_kib, base_faults), (tool_kib, tool_faults) = (
             cost.memory(baseline, scratch, args=["node"]), cost.memory(tool, scratch, args=["node"]))
+        unlocked_ir, _ = cost.callgrind(baseline, scratch, ["node", "unlocked"])
         print("instructions per run: tovikls %d, baseline %d: tovikls adds %d (limit %d)"
               % (tool_ir, base_ir, tool_ir - base_ir, MAX_ADDED_INSTRUCTIONS))
+        print("the read lock (the clock read and one fcntl) costs the baseline %d instructions"
+              % (base_ir - unlocked_ir))
         print("calls into the allocator: tovikls %d, baseline %d" % (tool_allocs, base_allocs))
         print("peak resident memory (median): tovikls %d KiB, baseline %d KiB: tovikls adds %d KiB"
               " (limit %d)" % (tool_kib, base_kib, tool_kib - base_kib, cost.MAX_ADDED_KIB))

@@ -51,3 +51,6 @@ class Console {
 
 /// The console of this process: its standard input and output.
 Console& systemConsole();
+
+/// True where the console may take the bytes 80h-9Fh, raw or as UTF-8, as C1 control characters.
+bool consoleTakesC1Controls();

@@ -47,8 +47,9 @@ class File {
   /// own reads and writes are never stopped.
   virtual FileFailure guardWords(std::uint32_t offset, std::uint32_t length) = 0;
 
-  /// After the last word: lets go of any lock on the words, and of what was held back, which
-  /// may end the run now with every word written; other runs stay out until releaseWords().
+  /// After the last word: lets go of what was held back, which may end the run now with every
+  /// word written, and then of any lock on the words, a step outside them like any other, which
+  /// may be ended too; other runs stay out until releaseWords().
   virtual void wordsWritten() = 0;
 
   /// Lets go of what guardWords() took; with nothing held it does nothing.

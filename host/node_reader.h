@@ -1,5 +1,6 @@
 // The node file opened for reading only, for the read-back of its floor: shared with every other
-// program, never locked, so that a board is never held up by a look at its words.
+// program, and locked for reading at most while its words are read, so that a board is never
+// held up by a look at them and the look never sees a floor half written.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,9 @@ class NodeReader {
   /// any case of its letters, through a link only where that would follow it), but never
   /// creating it.
   virtual NodeOpened open(const char* directory, const char* name) = 0;
+
+  /// Read-locks `length` bytes from `offset` until close(), waiting as File::guardWords() does.
+  virtual FileFailure lockForReading(std::uint32_t offset, std::uint32_t length) = 0;
 
   /// Reads at most `count` bytes at the absolute `offset` of the open file. Where locks are
   /// mandatory, a read that another program's lock refuses is made again until kLockWaitSeconds

@@ -1,6 +1,7 @@
 #include "run/floor_list.h"
 
 #include "run/fatal_report.h"
+#include "run/shown_name.h"
 #include "tool/node_read.h"
 #include "tool/switch_table.h"
 
@@ -67,8 +68,9 @@ bool listFloors(std::span<char* const> directories, Console& console, NodeReader
   static char* const here[] = {current};
   if (directories.empty()) directories = here;
   bool allSet = true;
+  const bool c1Controls = consoleTakesC1Controls();
   for (const char* directory : directories) {
-    console.write(directory);
+    writeShownName(console, directory, c1Controls);
     console.write(": ");
     if (!writeFloor(readNodeFlags(reader, directory), console)) allSet = false;
     console.endLine();

@@ -8,6 +8,7 @@
 #include "host/node_reader.h"
 
 /// Writes to `console` one line for each of `directories` (none: the current one, shown as
-/// "."): the directory, a colon, and its floor's switch or why there is none, reading through
-/// `reader`. True when every directory holds a floor that a switch sets.
+/// "."): the directory, its control characters escaped (writeShownName), a colon, and its floor's
+/// switch or why there is none, reading through `reader`. True when every directory holds a floor
+/// that a switch sets.
 bool listFloors(std::span<char* const> directories, Console& console, NodeReader& reader);

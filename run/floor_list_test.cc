@@ -17,10 +17,11 @@ using ::testing::ElementsAreArray;
 struct Directory {
   NodeOpened opened = {NodeFound::kOpened, kFileOk};
   std::vector<unsigned char> bytes;
+  FileFailure lockFailure = kFileOk;  // the read lock's answer
   FileFailure readFailure = kFileOk;  // every read's answer, when not kFileOk
 };
 
-// Answers from `directories`, and logs each open, read and close.
+// Answers from `directories`, and logs each open, lock, read and close.
 class FakeReader final : public NodeReader {
  public:
   FakeReader(std::map<std::string, Directory> directories, Log& log)
@@ -30,6 +31,10 @@ class FakeReader final : public NodeReader {
     log_.push_back(std::string("open ") + directory + " " + name);
     open_ = &directories_.at(directory);
     return open_->opened;
+  }
+  FileFailure lockForReading(std::uint32_t offset, std::uint32_t length) override {
+    log_.push_back("lock " + std::to_string(offset) + " " + std::to_string(length));
+    return open_->lockFailure;
   }
   BytesRead readAt(std::uint32_t offset, void* bytes, std::size_t count) override {
     log_.push_back("read " + std::to_string(offset) + " " + std::to_string(count));
@@ -68,6 +73,13 @@ Directory opensAs(NodeFound found, FileFailure failure = kFileOk) {
   return directory;
 }
 
+// A node file whose read lock fails with `failure`.
+Directory failsToLock(FileFailure failure) {
+  Directory directory = nodeFile(1, 1, 1);
+  directory.lockFailure = failure;
+  return directory;
+}
+
 // A node file whose every read fails with `failure`.
 Directory failsToRead(FileFailure failure) {
   Directory directory = nodeFile(1, 1, 1);
@@ -75,7 +87,7 @@ Directory failsToRead(FileFailure failure) {
   return directory;
 }
 
-const Log kReadsTheWords = {"read 101 4", "read 121 2", "close"};
+const Log kReadsTheWords = {"lock 101 22", "read 101 4", "read 121 2", "close"};
 
 Log opened(const std::string& directory, const Log& rest = kReadsTheWords) {
   Log log = {"open " + directory + " node.dat"};
@@ -103,13 +115,27 @@ TEST(FloorListTest, EachDirectoryGetsItsLineAndOnlyTheWordsAreRead) {
       {"tiny",
        nodeFile(1, 1, 1, 104),
        "node.dat shorter than 123 bytes",
-       {"read 101 4", "close"},
+       {"lock 101 22", "read 101 4", "close"},
        false},
       {"none", opensAs(NodeFound::kNone), "no node.dat", {}, false},
       {"dir", opensAs(NodeFound::kDirectory), "node.dat is a directory", {}, false},
       {"two", opensAs(NodeFound::kTwoNames), "two node.dat names that differ in case", {}, false},
       {"denied", opensAs(NodeFound::kFailed, kPermissionDenied), "Permission denied", {}, false},
-      {"bad", failsToRead(kDeviceIoError), "Device I/O error", {"read 101 4", "close"}, false},
+      {"locked",
+       failsToLock(kPermissionDenied),
+       "Permission denied",
+       {"lock 101 22", "close"},
+       false},
+      {"unlockable",
+       failsToLock(kDeviceIoError),
+       "Device I/O error",
+       {"lock 101 22", "close"},
+       false},
+      {"bad",
+       failsToRead(kDeviceIoError),
+       "Device I/O error",
+       {"lock 101 22", "read 101 4", "close"},
+       false},
   };
   for (const auto& c : cases) {
     Log log;
@@ -139,6 +165,19 @@ TEST(FloorListTest, SeveralDirectoriesInTheirOrderAndOneWithoutAFloorFailsThemAl
   expected.push_back("line node1: /24");
   expected.push_back("open node2 node.dat");
   expected.push_back("line node2: no node.dat");
+  EXPECT_THAT(log, ElementsAreArray(expected));
+}
+
+// What a board's user names a directory cannot forge a line: its controls are escaped.
+TEST(FloorListTest, ADirectorysControlCharactersAreShownEscaped) {
+  Log log;
+  RecordingConsole console(log);
+  char name[] = "n\r\033[K\\m";
+  FakeReader reader({{name, nodeFile(1, 1, 1)}}, log);
+  char* names[] = {name};
+  EXPECT_TRUE(listFloors(names, console, reader));
+  Log expected = opened(name);
+  expected.push_back("line n\\015\\033[K\\m: /HS");
   EXPECT_THAT(log, ElementsAreArray(expected));
 }
 

@@ -34,7 +34,7 @@ void writeNodeFlags(File& file, NodeFlags flags) {
                                     static_cast<unsigned char>(bits >> 8)};
     raiseOnFailure(file.writeAt(word.offset, bytes, sizeof bytes), word.offset);
   }
-  // The board may read the words again, and a run told to end ends now, with all three in.
+  // A run told to end ends now, with all three in, and the board may read the words again.
   file.wordsWritten();
   // The words are written only once they are on the medium: a disk that refuses them there
   // fails the last word, before any confirmation.

@@ -11,7 +11,8 @@ namespace {
 using ::testing::ElementsAre;
 
 TEST(WriteNodeFlags, WritesSignedLittleEndianWordsAt101103And121UnderTheLockThenCommits) {
-  // The words' guard ends with the last word; the run's own lock stays through the commit.
+  // The words' guard (what was held back, then the words' lock) ends with the last word; the
+  // run's own lock stays through the commit.
   const Ending ending = runInAChild([](Log& log) {
     RecordingFile file(log);
     writeNodeFlags(file, {-2, 0x1234, 0x7F00});

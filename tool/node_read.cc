@@ -46,7 +46,11 @@ FlagsRead readNodeFlags(NodeReader& reader, const char* directory) {
     case NodeFound::kFailed:
       return {FlagsFound::kFailed, opened.failure, {}};
   }
-  const FlagsRead read = readWords(reader);
-  reader.close();
+  // The words from the first one's first byte to the last one's last, locked for reading so that
+  // a run's lock on them is waited for: the floor read is one that a run wrote whole.
+  const FileFailure locked = reader.lockForReading(kFirstWords, kLastWord + 2 - kFirstWords);
+  const FlagsRead read =
+      locked == kFileOk ? readWords(reader) : FlagsRead{FlagsFound::kFailed, locked, {}};
+  reader.close();  // and the lock with it
   return read;
 }

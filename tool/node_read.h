@@ -21,5 +21,6 @@ struct FlagsRead {
 };
 
 /// Reads the three flag words of "node.dat" in `directory` through `reader`, the six bytes at
-/// offsets 101, 103 and 121 and nothing else, and closes the file again.
+/// offsets 101, 103 and 121 and nothing else, under a read lock on them, and closes the file
+/// again.
 FlagsRead readNodeFlags(NodeReader& reader, const char* directory);

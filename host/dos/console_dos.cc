@@ -108,6 +108,9 @@ class DosConsole final : public Console {
 
 }  // namespace
 
+// Code page 437 has letters at 80h-9Fh (Ç ü é ... ƒ) that names hold; no DOS console obeys them.
+bool consoleTakesC1Controls() { return false; }
+
 Console& systemConsole() {
   // Made on first use in zeroed memory, so that the program carries no image of its buffer.
   alignas(DosConsole) static unsigned char storage[sizeof(DosConsole)];

@@ -4,12 +4,12 @@
 // file: closing any other drops it.
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "host/file.h"
+#include "host/linux/byte_lock.h"
 #include "host/linux/interrupted_call.h"
 #include "host/linux/linux_failure.h"
 #include "host/linux/node_path.h"
@@ -26,53 +26,15 @@ int syncData(int fd) {
 #endif
 }
 
-// Sets a lock of `type` (F_WRLCK, or F_UNLCK to let go) on `count` bytes from `offset`, 0 for
-// both meaning every byte: 0, or the errno of the refusal.
-int setLock(int fd, short type, off_t offset, off_t count) {
-  struct flock range = {};
-  range.l_type = type;
-  range.l_whence = SEEK_SET;
-  range.l_start = offset;
-  range.l_len = count;
-  return ::fcntl(fd, F_SETLK, &range) == 0 ? 0 : errno;
+// Takes the run's write lock on `count` bytes from `offset`, waiting until `deadline`: the
+// process's own, as other runs and lockf() take theirs.
+int lockBytes(int fd, off_t offset, off_t count, double deadline) {
+  return lockWithin(fd, LockOwner::kProcess, F_WRLCK, offset, count, deadline);
 }
 
-// Takes the write lock on `count` bytes from `offset`: 0, or the errno of the refusal.
-int lockBytes(int fd, off_t offset, off_t count) { return setLock(fd, F_WRLCK, offset, count); }
-
-// True when a lock's refusal `error` says that another holds the bytes.
-bool heldByAnother(int error) { return error == EACCES || error == EAGAIN; }
-
-// True when a lock's refusal `error` says that the file system keeps no locks (NFS without its
-// lock daemon, some FUSE and network file systems): the run goes on without them. ENOTSUP is
-// EOPNOTSUPP on Linux; EINVAL, as every range asked for is valid, is a file that takes none.
-bool meansNoLocks(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL; }
-
-// Asks again for the lock on `count` bytes from `offset`, which answered `error`, until it is
-// had or answered for good, making no call once the monotonic clock has passed `deadline`: 0, or
-// the errno of the last answer. Kept apart, so that a lock had at once costs no more.
-[[gnu::noinline, gnu::cold]] int waitForLock(int fd, off_t offset, off_t count, double deadline,
-                                             int error) {
-  while (heldByAnother(error) || error == EINTR) {
-    if (heldByAnother(error)) {
-      const timespec pause = {0, 20L * 1000 * 1000};
-      ::nanosleep(&pause, nullptr);
-    }
-    if (secondsNow() >= deadline) break;
-    error = lockBytes(fd, offset, count);
-  }
-  return error;  // had, none here, a failure, or the last refusal of the wait
-}
-
-// Takes the lock on `count` bytes from `offset`, waiting as waitForLock does.
-int lockWithin(int fd, off_t offset, off_t count, double deadline) {
-  const int error = lockBytes(fd, offset, count);
-  return error == 0 ? 0 : waitForLock(fd, offset, count, deadline, error);
-}
-
-// The failure that a lock's refusal `error` is: the wait out, or the file system's own answer.
-FileFailure lockFailure(int error) {
-  return heldByAnother(error) ? kPermissionDenied : failureOf(error, FileStep::kWrite);
+// Lets go of the lock on `count` bytes from `offset`, 0 for both meaning every byte.
+void unlockBytes(int fd, off_t offset, off_t count) {
+  setLock(fd, LockOwner::kProcess, F_UNLCK, offset, count);
 }
 
 class LinuxFile final : public File {
@@ -91,11 +53,11 @@ class LinuxFile final : public File {
     }
     // The run's own byte, then the words, which another program may hold. Only a file system
     // that keeps no locks for either lets the run go on without that one.
-    const int byte = lockWithin(fd_, kRunLockOffset, 1, deadline);
+    const int byte = lockBytes(fd_, kRunLockOffset, 1, deadline);
     if (byte != 0 && !meansNoLocks(byte)) return lockFailure(byte);
     locked_ = byte == 0;
     if (secondsNow() >= deadline) return kPermissionDenied;  // a slow share's call took it all
-    const int words = lockWithin(fd_, offset, length, deadline);
+    const int words = lockBytes(fd_, offset, length, deadline);
     if (words != 0 && !meansNoLocks(words)) return lockFailure(words);
     locked_ = locked_ || words == 0;
     wordsOffset_ = offset;
@@ -109,13 +71,15 @@ class LinuxFile final : public File {
   }
 
   void wordsWritten() override {
-    if (wordsLength_ != 0) setLock(fd_, F_UNLCK, wordsOffset_, wordsLength_);
-    wordsLength_ = 0;
+    // The signals first: the unlock, which a slow share may take a second over, is then a step
+    // outside the words like any other, which a signal ends (the kernel drops the lock at exit).
     letSignalsThrough();
+    if (wordsLength_ != 0) unlockBytes(fd_, wordsOffset_, wordsLength_);
+    wordsLength_ = 0;
   }
 
   void releaseWords() override {
-    if (locked_) setLock(fd_, F_UNLCK, 0, 0);
+    if (locked_) unlockBytes(fd_, 0, 0);
     locked_ = false;
     wordsLength_ = 0;
     letSignalsThrough();

@@ -7,6 +7,7 @@ if(NOT TOVIK_HOST STREQUAL "linux")
 endif()
 
 add_library(tovik_host STATIC
+  host/linux/byte_lock.cc
   host/linux/console_linux.cc
   host/linux/file_linux.cc
   host/linux/node_path.cc

@@ -15,3 +15,8 @@ bool terminalTakesColour(const char* noColour, const char* term) {
   if (noColour != nullptr && noColour[0] != '\0') return false;
   return term != nullptr && std::strcmp(term, "dumb") != 0;
 }
+
+// A terminal may take C1 controls as it takes C0's: 9Bh, raw or as UTF-8's C2 9B, is ESC [.
+// (Beside the ANSI numbers, not in console_linux.cc, which would bring the process's console
+// into the unit tests that link it.)
+bool consoleTakesC1Controls() { return true; }

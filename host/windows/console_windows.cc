@@ -150,6 +150,13 @@ class WindowsConsole final : public Console {
 
 }  // namespace
 
+// Bytes 80h-9Fh are letters in every ANSI and OEM code page (Š and Ž in 1250 and 1252, é in 437);
+// only output in UTF-8 (code page 65001) can carry C1 controls.
+bool consoleTakesC1Controls() {
+  const UINT page = GetConsoleOutputCP();  // 0 without a console
+  return (page != 0 ? page : GetACP()) == CP_UTF8;
+}
+
 Console& systemConsole() {
   static WindowsConsole console;
   return console;

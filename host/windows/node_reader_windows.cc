@@ -32,6 +32,9 @@ class WindowsNodeReader final : public NodeReader {
     return {NodeFound::kOpened, kFileOk};
   }
 
+  // Mandatory locks here refuse a read of locked words, which readAt() waits for: no lock needed.
+  FileFailure lockForReading(std::uint32_t, std::uint32_t) override { return kFileOk; }
+
   BytesRead readAt(std::uint32_t offset, void* bytes, std::size_t count) override {
     std::size_t got = 0;
     while (got < count) {

@@ -10,13 +10,16 @@
 // one byte at most; "short-write" one whose writes store one byte less than asked and refuse a
 // write of one byte as a full disk; "high-inodes" one whose inode numbers lie above 2^32, as on a
 // CIFS share of a Windows server; "slow-open" one that takes 5 s to open a file that exists;
-// "slow-close" one that takes 4 s to close one;
+// "slow-close" one that takes 4 s to close one; "slow-unlock" one that grants every lock and
+// takes 4 s to let go of some of a file's bytes (not of the whole file, as every close does),
+// unless the caller is interrupted meanwhile, as a share that honours interrupts answers at once:
+// it makes the file "unlocking" in the backing directory as each such unlock begins;
 // "two-links" one that says every file has a second name, and
 // lets owners be changed; "none" a working one. Elsewhere no file's owner can be changed.
 //
 // Usage: failing_fs BACKING MOUNTPOINT EIO|ENOSPC|EINTR|ENOLCK|lock-EIO|lock-EINTR|lock-EAGAIN|
 //        byte-without-locks|slow-lock|interrupted-write|half-write|short-write|high-inodes|
-//        slow-open|slow-close|two-links|none
+//        slow-open|slow-close|slow-unlock|two-links|none
 // It stays in the foreground until the mount point is unmounted.
 #define FUSE_USE_VERSION 31
 #include <dirent.h>
@@ -125,6 +128,19 @@ int refuseLock(const char*, fuse_file_info*, int, struct flock* range) {
   return -gLockError;
 }
 
+// "slow-unlock": every lock granted; the unlock of some bytes taken slowly, cut short only when
+// the kernel says that the caller was interrupted, which another thread of the loop reads.
+int slowUnlock(const char*, fuse_file_info*, int command, struct flock* range) {
+  if (command == F_GETLK) {
+    range->l_type = F_UNLCK;
+    return 0;
+  }
+  if (range->l_type != F_UNLCK || range->l_len == 0) return 0;
+  ::close(::open(backing("/unlocking").c_str(), O_WRONLY | O_CREAT, 0644));
+  for (int step = 0; step < 400 && !fuse_interrupted(); ++step) ::usleep(10 * 1000);
+  return fuse_interrupted() ? -EINTR : 0;
+}
+
 // Files keep the owner they were made with, as on a FAT file system mounted for one user; but
 // for "two-links", which passes the change through.
 int changeOwner(const char* path, uid_t owner, gid_t group, fuse_file_info* info) {
@@ -179,10 +195,13 @@ int main(int argc, char** argv) {
   operations.chown = changeOwner;
   operations.utimens = changeTimes;
   if (gLockError != 0) operations.lock = refuseLock;  // else the kernel keeps the locks
+  if (gMode == "slow-unlock") operations.lock = slowUnlock;
   operations.init = start;
 
-  // In the foreground, one thread; the kernel asks no permission questions of its own.
+  // In the foreground, one thread; the kernel asks no permission questions of its own. A slow
+  // unlock needs a second thread, which reads the kernel's word that its caller was interrupted.
   char name[] = "failing_fs", foreground[] = "-f", single[] = "-s";
-  char* fuseArgs[] = {name, foreground, single, argv[2], nullptr};
-  return fuse_main(4, fuseArgs, &operations, nullptr);
+  char* fuseArgs[] = {name, foreground, argv[2], single, nullptr};
+  const bool oneThread = gMode != "slow-unlock";
+  return fuse_main(oneThread ? 4 : 3, fuseArgs, &operations, nullptr);
 }

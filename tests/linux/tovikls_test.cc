@@ -8,14 +8,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
+#include "host/file.h"
+#include "tests/linux/lock_holder.h"
 #include "tests/linux/tool_run.h"
 #include "tests/support/child_process.h"
+#include "tests/support/failing_mount.h"
 #include "tests/support/node_fixture.h"
 
 namespace {
@@ -219,8 +226,158 @@ TEST_F(ReadBackTest, SeveralNodesInTheOrderNamedAndTheCurrentOneWhenNoneIs) {
   EXPECT_EQ(outcome.status, 0);
 }
 
-// The read walks to the file, looks at it before it opens it for reading, reads the six bytes and
-// writes nothing.
+// A board's user who names a directory with a cursor's moves, a line end, a title and a raw CSI
+// forges no line on root's screen, on a pipe or at a terminal: each control byte shows as \ooo,
+// and a slash that a name may hold (U+2215, whose later bytes lie in 80h-9Fh) and a backslash
+// stand as they are.
+TEST_F(ReadBackTest, ADirectorysControlCharactersShowEscapedOnAPipeAndAtATerminal) {
+  const std::string name = "\033[2A\r\033[Knode1: \xE2\x88\x95HS\n\033]0;title\a\x9B\\N";
+  const std::string shown =
+      "\\033[2A\\015\\033[Knode1: \xE2\x88\x95HS\\012\\033]0;title\\007\\233\\N";
+  ASSERT_NO_FATAL_FAILURE(setFloor(name, "/24"));
+  const Outcome piped = readBack({name});
+  EXPECT_EQ(piped.out, shown + ": /24\n");
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(piped.status, 0);
+  TerminalRun terminal(toolLaunch({name}, dir_.string(), nullptr, TOVIKLS_PATH));
+  ASSERT_TRUE(terminal.endsWithin(10));
+  EXPECT_EQ(terminal.outcome().out, shown + ": /24\r\n");
+  EXPECT_EQ(terminal.outcome().status, 0);
+}
+
+// A run's lock on the words (a process's write lock, as tovik takes it) is waited for: let go
+// within the wait, the floor is read after it; held past it, the directory's line is "Permission
+// denied", after the 3 s and not long after. A lock on one byte of them stops the read too; a
+// reader's lock, or another run's byte, does not.
+TEST_F(ReadBackTest, AWritersLockOnTheWordsIsWaitedForUntilTheWaitIsOver) {
+  ASSERT_NO_FATAL_FAILURE(setFloor("n", "/HS"));
+  const double wait = kLockWaitSeconds;
+  const struct {
+    const char* name;
+    off_t offset;
+    off_t count;
+    short type;
+    double seconds;  // held for
+    std::string line;
+    double least;  // seconds that the read takes, at the least and at the most
+    double most;
+  } cases[] = {
+      {"the words' write lock for a second", 101, 22, F_WRLCK, 1, "/HS", 0.9, wait},
+      {"the words' write lock for good", 101, 22, F_WRLCK, 30, "Permission denied", wait - 0.5,
+       wait + 3},
+      {"byte 110's write lock for good", 110, 1, F_WRLCK, 30, "Permission denied", wait - 0.5,
+       wait + 3},
+      {"a reader's lock on the words for good", 101, 22, F_RDLCK, 30, "/HS", 0, wait},
+      {"another run's byte for good", kRunLockOffset, 1, F_WRLCK, 30, "/HS", 0, wait},
+  };
+  for (const auto& c : cases) {
+    const Holder holder(dir_ / "n" / "node.dat", c.offset, c.count, c.type, c.seconds);
+    ASSERT_TRUE(holder.held()) << c.name;
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome outcome = readBack({"n"});
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(outcome.out, "n: " + c.line + "\n") << c.name;
+    EXPECT_EQ(outcome.status, c.line == "/HS" ? 0 : 1) << c.name;
+    EXPECT_GE(took, c.least) << c.name << ": it did not wait";
+    EXPECT_LE(took, c.most) << c.name << ": it waited too long";
+  }
+}
+
+// Runs that set /3 and /HS by turns, each word's write slowed so that the floor stands half
+// written for most of each run, and tovikls reading beside them all the while: every line is a
+// floor that a run wrote whole, never the /12, /24 or words between them that a half-written
+// floor holds.
+TEST_F(ReadBackTest, AReadBesideRunsThatChangeTheFloorSeesOnlyWholeFloors) {
+  ASSERT_NO_FATAL_FAILURE(setFloor("n", "/3"));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  std::vector<std::string> failedRuns;
+  std::thread writer([&] {
+    for (int run = 0; std::chrono::steady_clock::now() < end; ++run) {
+      const Outcome set = runPiped(tracedLaunch(
+          {run % 2 == 0 ? "/HS" : "/3"}, (dir_ / "n").string(), "pwrite64:delay_exit=20000"));
+      if (set.status != 0) failedRuns.push_back(set.out);
+    }
+  });
+  std::vector<std::string> halfFloors;
+  while (std::chrono::steady_clock::now() < end) {
+    const Outcome read = readBack({"n"});
+    if ((read.out != "n: /3\n" && read.out != "n: /HS\n") || read.status != 0) {
+      halfFloors.push_back(read.out);
+    }
+  }
+  writer.join();
+  EXPECT_EQ(halfFloors, std::vector<std::string>());
+  EXPECT_EQ(failedRuns, std::vector<std::string>());
+}
+
+// Only a file system that keeps no locks (NFS without its lock daemon) is read without one; any
+// other answer of the lock call is the directory's failure, and one that says another holds the
+// words is waited for until the wait is over.
+TEST_F(ReadBackTest, OnlyAFileSystemWithoutLocksIsReadWithoutALock) {
+  const struct {
+    const char* mode;  // failing_fs's
+    std::string line;
+    double least;  // the seconds it waits, at the least
+  } cases[] = {
+      {"ENOLCK", "/HS", 0},
+      {"lock-EIO", "Device I/O error", 0},
+      {"lock-EAGAIN", "Permission denied", kLockWaitSeconds - 0.5},
+  };
+  for (const auto& c : cases) {
+    const std::string node = std::string("node-") + c.mode;
+    const fs::path disk = dir_ / (std::string("disk-") + c.mode);
+    const FailingMount mount(disk, dir_ / node, c.mode);
+    if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
+    writeFileBytes(disk / "node.dat", freshNodeFile(1, 1, 1));
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome outcome = readBack({node});
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(outcome.out, node + ": " + c.line + "\n") << c.mode;
+    EXPECT_EQ(outcome.status, c.line == "/HS" ? 0 : 1) << c.mode;
+    EXPECT_GE(took, c.least) << c.mode;
+  }
+}
+
+// A kernel without the open file's own locks (before 3.15) answers their call EINVAL: then the
+// process's read lock is taken, which waits for a writer as the other does; an EINVAL for that
+// one too is a file system that keeps no locks, read without one. The answers are strace's.
+TEST_F(ReadBackTest, AKernelWithoutOpenFileLocksGetsALockOfTheProcesss) {
+  if (behindAnEmulator()) GTEST_SKIP() << "strace would fail the emulator's own calls";
+  ASSERT_NO_FATAL_FAILURE(setFloor("n", "/12"));
+  const struct {
+    const char* inject;
+    bool held;  // a writer's lock on the words, for good
+    std::string line;
+    bool processLock;  // asked for
+  } cases[] = {
+      {"fcntl:error=EINVAL:when=1", false, "/12", true},
+      {"fcntl:error=EINVAL:when=1", true, "Permission denied", true},
+      {"fcntl:error=EINVAL", true, "/12", true},
+      {"fcntl:error=ENOLCK", true, "/12", false},
+  };
+  for (const auto& c : cases) {
+    std::optional<Holder> holder;
+    if (c.held) holder.emplace(dir_ / "n" / "node.dat", 101, 22, F_WRLCK, 30);
+    const fs::path trace = dir_ / "trace";
+    std::vector<std::string> words = {
+        "-f", "-o", trace.string(), "-e", "trace=fcntl", "-e", std::string("inject=") + c.inject};
+    for (const std::string& word : toolCommand(TOVIKLS_PATH)) words.push_back(word);
+    words.push_back("n");
+    const Outcome outcome = runPiped(Launch{STRACE_PATH, words, dir_.string(), nullptr});
+    const std::string name = std::string(c.inject) + (c.held ? ", held" : "");
+    EXPECT_EQ(outcome.out, "n: " + c.line + "\n") << name;
+    EXPECT_EQ(outcome.status, c.line == "/12" ? 0 : 1) << name;
+    std::ifstream in(trace);
+    const std::string calls((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(calls.find("F_OFD_SETLK, {l_type=F_RDLCK"), std::string::npos) << name;
+    EXPECT_EQ(calls.find("F_SETLK, {l_type=F_RDLCK") != std::string::npos, c.processLock) << name;
+  }
+}
+
+// The read walks to the file, looks at it before it opens it for reading, locks the words for
+// reading, reads the six bytes and writes nothing.
 TEST_F(ReadBackTest, ReadsTheSixBytesAndNothingElse) {
   if (behindAnEmulator()) GTEST_SKIP() << "strace would see the emulator's own calls";
   ASSERT_NO_FATAL_FAILURE(setFloor("n", "/12"));
@@ -238,7 +395,7 @@ TEST_F(ReadBackTest, ReadsTheSixBytesAndNothingElse) {
     line = std::regex_replace(line, std::regex(R"(^\d+ +)"), "");
     line = std::regex_replace(line, std::regex(R"( +=)"), " =");
     // Descriptors as "fd": which numbers are free depends on what the test's runner left open.
-    line = std::regex_replace(line, std::regex(R"(^(openat|pread64)\(\d+)"), "$1(fd");
+    line = std::regex_replace(line, std::regex(R"(^(openat|fcntl|pread64)\(\d+)"), "$1(fd");
     line = std::regex_replace(line, std::regex(R"(^(openat\(.*) = \d+$)"), "$1 = fd");
     line = std::regex_replace(line, std::regex(R"(/proc/self/fd/\d+)"), "/proc/self/fd/fd");
     if (line.rfind("+++", 0) != 0) calls.push_back(line);
@@ -248,6 +405,7 @@ TEST_F(ReadBackTest, ReadsTheSixBytesAndNothingElse) {
       R"(openat(fd, ".", O_RDONLY|O_CLOEXEC|O_DIRECTORY) = fd)",
       R"(openat(fd, "node.dat", O_RDONLY|O_NOFOLLOW|O_CLOEXEC|O_PATH) = fd)",
       R"(openat(AT_FDCWD, "/proc/self/fd/fd", O_RDONLY|O_NOCTTY|O_CLOEXEC) = fd)",
+      R"(fcntl(fd, F_OFD_SETLK, {l_type=F_RDLCK, l_whence=SEEK_SET, l_start=101, l_len=22}) = 0)",
       R"(pread64(fd, "\1\0\0\0", 4, 101) = 4)",
       R"(pread64(fd, "\0\0", 2, 121) = 2)",
       R"(write(1, "n: /12\n", 7) = 7)",

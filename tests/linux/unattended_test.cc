@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "host/file.h"
+#include "tests/linux/lock_holder.h"
 #include "tests/linux/tool_run.h"
 #include "tests/support/failing_mount.h"
 
@@ -323,42 +324,6 @@ TEST_F(UnattendedTest, RunsThatOverlapNeverMixFloors) {
   }
 }
 
-// Holds a lock on `count` bytes of node.dat from `offset` in a process of its own, as another
-// program would, for `seconds`; the lock is taken before the constructor returns.
-class Holder {
- public:
-  Holder(const fs::path& node, off_t offset, off_t count, short type, double seconds) {
-    int ready[2];
-    if (pipe(ready) != 0) abort();
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int fd = open(node.c_str(), type == F_WRLCK ? O_WRONLY : O_RDONLY);
-      struct flock range = {};
-      range.l_type = type;
-      range.l_whence = SEEK_SET;
-      range.l_start = offset;
-      range.l_len = count;
-      if (fd < 0 || fcntl(fd, F_SETLK, &range) != 0) _exit(1);
-      if (write(ready[1], "!", 1) != 1) _exit(1);
-      usleep(static_cast<useconds_t>(seconds * 1e6));
-      _exit(0);
-    }
-    close(ready[1]);
-    char byte;
-    held_ = read(ready[0], &byte, 1) == 1;
-    close(ready[0]);
-  }
-  ~Holder() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  bool held() const { return held_; }
-
- private:
-  pid_t pid_ = -1;
-  bool held_ = false;
-};
-
 TEST_F(UnattendedTest, ALockHeldBrieflyIsWaitedForAndOneHeldLongIsReported) {
   const Bytes old(400, 0xEE);
   const struct {
@@ -431,6 +396,26 @@ TEST_F(UnattendedTest, ASignalBetweenTheWordsTakesEffectOnlyAfterThem) {
     const std::string words = wordsOf(readNode());
     EXPECT_EQ(words, "1 1 1") << "after " << strsignal(signal) << " past the word at " << written;
   }
+}
+
+// The signals are let through before the words' lock is let go, so that the unlock is a step
+// outside the words like any other: SIGTERM sent while a slow share takes its time over it (4 s,
+// unless the caller is interrupted) ends the run then, with every word written. Held through it,
+// the signal waited the 4 s.
+TEST_F(UnattendedTest, ASignalDuringASlowUnlockOfTheWordsEndsTheRunThen) {
+  const FailingMount mount(dir_ / "disk", dir_ / "node", "slow-unlock");
+  if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
+  BackgroundRun tool(toolLaunch({"/HS"}, (dir_ / "node").string()));
+  const fs::path unlocking = dir_ / "disk" / "unlocking";  // made as the unlock begins
+  const auto start = std::chrono::steady_clock::now();
+  while (!fs::exists(unlocking) && secondsSince(start) < 10) usleep(1000);
+  ASSERT_TRUE(fs::exists(unlocking)) << "the words were never let go";
+  kill(tool.pid(), SIGTERM);
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_TRUE(tool.endsWithin(10));
+  EXPECT_LT(secondsSince(sent), 2) << "the signal waited for the unlock";
+  EXPECT_EQ(tool.outcome().signal, SIGTERM);
+  EXPECT_EQ(readFileBytes(dir_ / "disk" / "node.dat"), freshNodeFile(1, 1, 1));
 }
 
 // The words are locked only while they are written: a reader that asks for locks before it reads

@@ -1,0 +1,10 @@
+// A directory's name as the read-back shows it: each control character a visible escape, so that
+// a name can neither move the cursor, set a title nor start a line of its own.
+#pragma once
+
+#include "host/console.h"
+
+/// Writes the NUL-terminated `name` to `console` with each byte of a control character as `\`
+/// and three octal digits: C0 and DEL always, C1 (a byte 80h-9Fh outside valid UTF-8, or the
+/// UTF-8 of U+0080-U+009F) when `c1Controls`. Every other byte, a backslash too, as it stands.
+void writeShownName(Console& console, const char* name, bool c1Controls);
