@@ -19,18 +19,7 @@ bool isConsole(unsigned handle, unsigned bit) {
   return (info & (kIsDevice | bit)) == (kIsDevice | bit);
 }
 
-unsigned gOutputHandle = 1;  // standard output, until a failed run's report needs standard error
-
-std::size_t sendToOutput(const char* bytes, std::size_t count, int& error) {
-  const DosAnswer answer = dosWrite(gOutputHandle, bytes, count);
-  if (answer.failed || answer.value == 0) {
-    error = static_cast<int>(answer.failed ? answer.value : kDosDiskFull);  // nothing written
-    return 0;
-  }
-  return answer.value;
-}
-
-class DosConsole final : public Console {
+class DosConsole final : public Console, OutputSink {
  public:
   // From the run's first line, Ctrl-Break never reaches the kernel, so that none is left for the
   // shell after the run; it is a key in the key wait. endProcess gives INT 1Bh back.
@@ -86,7 +75,7 @@ class DosConsole final : public Console {
   std::string_view outputFailure() override { return {}; }  // DOS has no texts for its codes
 
   void useStandardError() override {
-    gOutputHandle = 2;
+    outputHandle_ = 2;
     screen_ = kNo;
     out_.restart();
   }
@@ -101,9 +90,19 @@ class DosConsole final : public Console {
     return screen_ == kYes;
   }
 
+  std::size_t sendSome(const char* bytes, std::size_t count, int& error) override {
+    const DosAnswer answer = dosWrite(outputHandle_, bytes, count);
+    if (answer.failed || answer.value == 0) {
+      error = static_cast<int>(answer.failed ? answer.value : kDosDiskFull);  // nothing written
+      return 0;
+    }
+    return answer.value;
+  }
+
+  unsigned outputHandle_ = 1;  // standard output, until a failed run's report needs standard error
   enum { kUnknown, kYes, kNo } screen_ = kUnknown;
   unsigned attribute_ = 0x07;
-  OutputBuffer out_{sendToOutput};
+  OutputBuffer out_{*this};
 };
 
 }  // namespace

@@ -80,18 +80,7 @@ void waitForKeyOrSignal(KernelSignals held) {
   if (heldSent >= 0) ::close(heldSent);
 }
 
-int gOutput = STDOUT_FILENO;  // until a failed run's report needs standard error
-
-std::size_t sendToOutput(const char* bytes, std::size_t count, int& error) {
-  const ssize_t written = retried(::write, gOutput, bytes, count);
-  if (written <= 0) {
-    error = written < 0 ? errno : EIO;
-    return 0;
-  }
-  return static_cast<std::size_t>(written);
-}
-
-class LinuxConsole final : public Console {
+class LinuxConsole final : public Console, OutputSink {
  public:
   LinuxConsole() {
     // A reader that has gone away, or a file of the screen past the limit of a file's size
@@ -102,31 +91,31 @@ class LinuxConsole final : public Console {
     colour_ = terminal_ && terminalTakesColour(std::getenv("NO_COLOR"), std::getenv("TERM"));
   }
 
+  // Every write that carries text of a colour starts with the colour's escape and ends with the
+  // reset: the terminal is never left coloured between writes, and no ending of the run, SIGKILL
+  // included, leaves it so. Text held so far keeps the colour it was written in.
   void setColour(ColourIndex colour) override {
     if (!colour_) return;
-    frameHeldText();  // text held so far keeps the colour it was written in
     const int sgr = sgrForeground(colour);
-    escape_[2] = static_cast<char>('0' + sgr / 10);
-    escape_[3] = static_cast<char>('0' + sgr % 10);
-    coloured_ = true;
+    const char escape[] = {'\033', '[', static_cast<char>('0' + sgr / 10),
+                           static_cast<char>('0' + sgr % 10), 'm'};
+    out_.frame({escape, sizeof escape}, {kResetForeground, sizeof kResetForeground - 1});
   }
 
   void write(std::string_view text) override { out_.append(text.data(), text.size()); }
 
   void endLine() override {
-    frameHeldText();
-    out_.append("\n", 1);
+    out_.appendUnframed("\n", 1);
     out_.flush();
-    framed_ = 0;
   }
 
   bool isInteractive() override { return terminal_ && ::isatty(STDIN_FILENO) == 1; }
 
   void waitForKey(std::string_view prompt) override {
-    flush();
+    out_.flush();
     if (::tcgetattr(STDIN_FILENO, &gSavedModes) != 0) {
       write(prompt);
-      flush();
+      out_.flush();
       return;
     }
     const EndingSignals signals;  // given back last: one held back then ends the run
@@ -138,7 +127,7 @@ class LinuxConsole final : public Console {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     // Only now the prompt: a key typed once it shows is never echoed.
     write(prompt);
-    flush();
+    out_.flush();
 
     const timespec pause = {kKeyWaitPauseMilliseconds / 1000,
                             kKeyWaitPauseMilliseconds % 1000 * 1000L * 1000};
@@ -152,43 +141,32 @@ class LinuxConsole final : public Console {
   }
 
   bool finish() override {
-    flush();
+    out_.flush();
     return out_.error() == 0;
   }
 
   std::string_view outputFailure() override { return std::strerror(out_.error()); }
 
   void useStandardError() override {
-    gOutput = STDERR_FILENO;
-    colour_ = coloured_ = false;
-    framed_ = 0;
+    output_ = STDERR_FILENO;
+    colour_ = false;
     out_.restart();
   }
 
  private:
-  // Puts the colour's escape before the text held since the colour was set or last framed, and
-  // the reset after it, so that they go out in the same write as the text: the terminal is never
-  // left coloured between writes, and no ending of the run, SIGKILL included, leaves it so.
-  void frameHeldText() {
-    if (!coloured_ || out_.size() == framed_) return;
-    out_.insert(framed_, escape_, sizeof escape_);
-    out_.append(kResetForeground, sizeof kResetForeground - 1);
-    framed_ = out_.size();
+  std::size_t sendSome(const char* bytes, std::size_t count, int& error) override {
+    const ssize_t written = retried(::write, output_, bytes, count);
+    if (written <= 0) {
+      error = written < 0 ? errno : EIO;
+      return 0;
+    }
+    return static_cast<std::size_t>(written);
   }
 
-  // Sends what is held, framed in its colour.
-  void flush() {
-    frameHeldText();
-    out_.flush();
-    framed_ = 0;
-  }
-
+  int output_ = STDOUT_FILENO;  // until a failed run's report needs standard error
   bool terminal_ = false;
-  bool colour_ = false;     // the terminal takes escape sequences
-  bool coloured_ = false;   // a colour was set: escape_ draws the text written in it
-  std::size_t framed_ = 0;  // the held bytes before this are framed in their colour
-  char escape_[5] = {'\033', '[', '0', '0', 'm'};
-  OutputBuffer out_{sendToOutput};
+  bool colour_ = false;  // the terminal takes escape sequences
+  FramedOutput out_{*this};
 };
 
 // Made before main, not on first use: a local static would bring the C++ runtime's guard and

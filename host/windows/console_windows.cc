@@ -9,9 +9,7 @@
 
 namespace {
 
-// The standard handles: output (or standard error, for a report it could not take) for the
-// buffer's writes, input for the key wait's handler.
-HANDLE gOutput = nullptr;
+// Standard input, for the key wait's handler.
 HANDLE gInput = nullptr;
 
 // Ctrl-C, Ctrl-Break and the console's closing end the key wait as a key does, so that the run
@@ -29,24 +27,12 @@ BOOL WINAPI endTheWait(DWORD event) {
   return TRUE;
 }
 
-std::size_t sendToOutput(const char* bytes, std::size_t count, int& error) {
-  DWORD written = 0;
-  const BOOL ok = WriteFile(gOutput, bytes, static_cast<DWORD>(count), &written, nullptr);
-  if (!ok || written == 0) {
-    // A write that succeeds with nothing written leaves the last error as it was.
-    const DWORD failure = ok ? ERROR_WRITE_FAULT : GetLastError();
-    error = static_cast<int>(failure != 0 ? failure : ERROR_WRITE_FAULT);
-    return 0;
-  }
-  return written;
-}
-
-class WindowsConsole final : public Console {
+class WindowsConsole final : public Console, OutputSink {
  public:
   WindowsConsole() {
-    gOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    output_ = GetStdHandle(STD_OUTPUT_HANDLE);
     CONSOLE_SCREEN_BUFFER_INFO info;
-    console_ = GetConsoleScreenBufferInfo(gOutput, &info) != 0;
+    console_ = GetConsoleScreenBufferInfo(output_, &info) != 0;
     if (console_) attributes_ = info.wAttributes;
     const char* noColour = std::getenv("NO_COLOR");  // set to anything but "": no colour
     colour_ = console_ && (noColour == nullptr || noColour[0] == '\0');
@@ -54,7 +40,7 @@ class WindowsConsole final : public Console {
 
   void setColour(ColourIndex colour) override {
     if (!colour_) return;
-    flush();  // the colour applies from here on, not to text still buffered
+    out_.flush();  // the colour applies from here on, not to text still buffered
     colourAttributes_ = withForeground(attributes_, colour);
     coloured_ = true;
   }
@@ -62,9 +48,13 @@ class WindowsConsole final : public Console {
   void write(std::string_view text) override { out_.append(text.data(), text.size()); }
 
   void endLine() override {
-    if (coloured_) flush();  // the line's own cells, coloured before the line ends
+    // The line's own cells are coloured before the line ends, in a write of their own.
+    const bool coloured = coloured_;
+    if (coloured) out_.flush();
+    coloured_ = false;
     out_.append("\r\n", 2);
     out_.flush();
+    coloured_ = coloured;
   }
 
   bool isInteractive() override {
@@ -73,7 +63,7 @@ class WindowsConsole final : public Console {
   }
 
   void waitForKey(std::string_view prompt) override {
-    flush();
+    out_.flush();
     gInput = GetStdHandle(STD_INPUT_HANDLE);
     DWORD inputMode;
     if (!GetConsoleMode(gInput, &inputMode)) {
@@ -87,7 +77,7 @@ class WindowsConsole final : public Console {
                                                            ENABLE_PROCESSED_INPUT));
     // Only now the prompt: a key typed once it shows is never echoed.
     write(prompt);
-    flush();
+    out_.flush();
     Sleep(kKeyWaitPauseMilliseconds);
     FlushConsoleInputBuffer(gInput);
     INPUT_RECORD record;
@@ -114,38 +104,51 @@ class WindowsConsole final : public Console {
   }
 
   void useStandardError() override {
-    gOutput = GetStdHandle(STD_ERROR_HANDLE);
+    output_ = GetStdHandle(STD_ERROR_HANDLE);
     colour_ = coloured_ = false;
     out_.restart();
   }
 
  private:
-  // Sends what is held, then gives the cells it was written to the colour set. The console's own
-  // attributes are never changed: a run ended at any moment, TerminateProcess and Ctrl-C
-  // included, leaves them as it found them, and text written after it takes them.
-  void flush() {
-    const std::size_t count = out_.size();
-    out_.flush();
-    if (!coloured_ || count == 0) return;
+  // Writes some of the bytes, then gives the cells they were written to the colour set, in
+  // every write the buffer makes. The console's own attributes are never changed: a run ended
+  // at any moment, TerminateProcess and Ctrl-C included, leaves them as it found them, and text
+  // written after it takes them.
+  std::size_t sendSome(const char* bytes, std::size_t count, int& error) override {
+    DWORD written = 0;
+    const BOOL ok = WriteFile(output_, bytes, static_cast<DWORD>(count), &written, nullptr);
+    if (!ok || written == 0) {
+      // A write that succeeds with nothing written leaves the last error as it was.
+      const DWORD failure = ok ? ERROR_WRITE_FAULT : GetLastError();
+      error = static_cast<int>(failure != 0 ? failure : ERROR_WRITE_FAULT);
+      return 0;
+    }
+    if (coloured_) colourLast(written);
+    return written;
+  }
+
+  // Gives the `count` cells just written the colour set.
+  void colourLast(std::size_t count) {
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(gOutput, &info)) return;
+    if (!GetConsoleScreenBufferInfo(output_, &info)) return;
     // The text ends where the cursor now stands, wherever a scroll has moved it.
     const long width = info.dwSize.X;
     const long end = info.dwCursorPosition.Y * width + info.dwCursorPosition.X;
     const long start = end > static_cast<long>(count) ? end - static_cast<long>(count) : 0;
     const COORD at = {static_cast<SHORT>(start % width), static_cast<SHORT>(start / width)};
     DWORD coloured = 0;
-    FillConsoleOutputAttribute(gOutput, colourAttributes_, static_cast<DWORD>(end - start), at,
+    FillConsoleOutputAttribute(output_, colourAttributes_, static_cast<DWORD>(end - start), at,
                                &coloured);
   }
 
+  HANDLE output_ = nullptr;  // standard output, or standard error for a report it could not take
   bool console_ = false;
   bool colour_ = false;  // the console's attributes may be changed
   bool coloured_ = false;
   WORD attributes_ = 0;        // as the run found them, which the console keeps
   WORD colourAttributes_ = 0;  // the same with the colour set
   char reason_[256];           // the system's words for a failed output
-  OutputBuffer out_{sendToOutput};
+  OutputBuffer out_{*this};
 };
 
 }  // namespace

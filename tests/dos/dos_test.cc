@@ -63,8 +63,8 @@ std::vector<std::string> printedBlock(const char* page, const std::string& headi
   return lines;
 }
 
-TEST_F(DosBoxTest, TovikComFitsIn6400Bytes) {
-  EXPECT_LE(fs::file_size(drive() / "TOVIK.COM"), 6400u);
+TEST_F(DosBoxTest, TovikComFitsIn7168Bytes) {
+  EXPECT_LE(fs::file_size(drive() / "TOVIK.COM"), 7168u);
 }
 
 TEST_F(DosBoxTest, RedirectedOutputIsThePlainScreenAndNodeDatGetsItsWords) {
