@@ -42,7 +42,10 @@ int main(void) {
   if (getrlimit(RLIMIT_FSIZE, &size) != 0 ||
       (size.rlim_cur != RLIM_INFINITY && size.rlim_cur < 123))
     return 1;
-  struct flock run = {.l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = 1 << 30, .l_len = 1};
+  struct flock run = {.l_type = F_WRLCK,
+                      .l_whence = SEEK_SET,
+                      .l_start = 1 << 28,
+                      .l_len = (1 << 30) + 1 - (1 << 28)};
   struct flock words = {.l_type = F_WRLCK, .l_whence = SEEK_SET, .l_start = 101, .l_len = 22};
   struct flock all = {.l_type = F_UNLCK, .l_whence = SEEK_SET};
   fcntl(fd, F_SETLK, &run);

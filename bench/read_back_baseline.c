@@ -47,7 +47,14 @@ int main(int argc, char** argv) {
   if (argc < 3) { /* "base node unlocked" leaves out the lock alone, to tell what it costs */
     struct timespec start; /* the lock's wait is counted from here */
     clock_gettime(CLOCK_MONOTONIC, &start);
+    struct flock run = {.l_type = F_RDLCK,
+                        .l_whence = SEEK_SET,
+                        .l_start = 1 << 28,
+                        .l_len = (1 << 30) + 1 - (1 << 28)};
     struct flock words = {.l_type = F_RDLCK, .l_whence = SEEK_SET, .l_start = 101, .l_len = 22};
+    if (fcntl(fd, F_OFD_SETLK, &run) != 0) return 1;
+    struct timespec now; /* no call begun once the wait is over */
+    clock_gettime(CLOCK_MONOTONIC, &now);
     if (fcntl(fd, F_OFD_SETLK, &words) != 0) return 1;
   }
   unsigned char first[4], last[2];

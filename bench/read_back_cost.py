@@ -46,7 +46,7 @@ def main():
         unlocked_ir, _ = cost.callgrind(baseline, scratch, ["node", "unlocked"])
         print("instructions per run: tovikls %d, baseline %d: tovikls adds %d (limit %d)"
               % (tool_ir, base_ir, tool_ir - base_ir, MAX_ADDED_INSTRUCTIONS))
-        print("the read lock (the clock read and one fcntl) costs the baseline %d instructions"
+        print("the read locks (two clock reads and two fcntl) cost the baseline %d instructions"
               % (base_ir - unlocked_ir))
         print("calls into the allocator: tovikls %d, baseline %d" % (tool_allocs, base_allocs))
         print("peak resident memory (median): tovikls %d KiB, baseline %d KiB: tovikls adds %d KiB"

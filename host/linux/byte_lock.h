@@ -7,6 +7,14 @@
 
 #include "host/file.h"
 
+// The run's bytes on Linux: every byte from 10000000h to the run's own at 40000000h, in one lock.
+// A DOS program's lock reaches the Linux file at its own offset under DOSBox, but dosemu2 folds
+// an offset with either of its top two bits set, and lays TOVIK.COM's 40000000h at 10000000h: a
+// run here holds both, so that it meets TOVIK.COM's lock under either emulator. No board locks
+// so far past a node.dat's end.
+constexpr off_t kRunLockStart = 0x10000000;
+constexpr off_t kRunLockLength = kRunLockOffset + 1 - kRunLockStart;
+
 // Whose a lock is: the process's (F_SETLK), which the close of any of its descriptors on the
 // file drops, or the open file description's (F_OFD_SETLK), which only the close of the last
 // descriptor on that description drops, so that it never touches the process's own locks.

@@ -1,5 +1,5 @@
 // The node file on a Linux file system. Its locks are advisory: the words stay locked from
-// guardWords() until the last is written, and the run's byte keeps other runs out through the
+// guardWords() until the last is written, and the run's bytes keep other runs out through the
 // commit until releaseWords(). A lock lasts only while the run holds its one descriptor on the
 // file: closing any other drops it.
 #include <fcntl.h>
@@ -51,9 +51,9 @@ class LinuxFile final : public File {
         size.rlim_cur < static_cast<rlim_t>(offset) + length) {
       return kDiskFull;
     }
-    // The run's own byte, then the words, which another program may hold. Only a file system
-    // that keeps no locks for either lets the run go on without that one.
-    const int byte = lockBytes(fd_, kRunLockOffset, 1, deadline);
+    // The run's own bytes (see kRunLockStart), then the words, which another program may hold.
+    // Only a file system that keeps no locks for either lets the run go on without that one.
+    const int byte = lockBytes(fd_, kRunLockStart, kRunLockLength, deadline);
     if (byte != 0 && !meansNoLocks(byte)) return lockFailure(byte);
     locked_ = byte == 0;
     if (secondsNow() >= deadline) return kPermissionDenied;  // a slow share's call took it all

@@ -5,6 +5,10 @@
 
 #include <filesystem>
 
+// Where dosemu2 lays the lock of TOVIK.COM on its run's byte, 40000000h: it folds an offset with
+// either of its top two bits set.
+constexpr off_t kDosemuRunByte = 0x10000000;
+
 // Holds a lock on `count` bytes of node.dat from `offset` in a process of its own, as another
 // program would, for `seconds`; the lock is taken before the constructor returns.
 class Holder {

@@ -245,10 +245,11 @@ TEST_F(ReadBackTest, ADirectorysControlCharactersShowEscapedOnAPipeAndAtATermina
   EXPECT_EQ(terminal.outcome().status, 0);
 }
 
-// A run's lock on the words (a process's write lock, as tovik takes it) is waited for: let go
-// within the wait, the floor is read after it; held past it, the directory's line is "Permission
-// denied", after the 3 s and not long after. A lock on one byte of them stops the read too; a
-// reader's lock, or another run's byte, does not.
+// A run's lock on the words (a process's write lock, as tovik takes it) or on its byte (which
+// TOVIK.COM holds alone while it writes, under DOSBox at 40000000h, under dosemu2 at 10000000h)
+// is waited for: let go within the wait, the floor is read after it; held past it, the
+// directory's line is "Permission denied", after the 3 s and not long after. A lock on one byte
+// of the words stops the read too; a reader's lock does not.
 TEST_F(ReadBackTest, AWritersLockOnTheWordsIsWaitedForUntilTheWaitIsOver) {
   ASSERT_NO_FATAL_FAILURE(setFloor("n", "/HS"));
   const double wait = kLockWaitSeconds;
@@ -268,7 +269,11 @@ TEST_F(ReadBackTest, AWritersLockOnTheWordsIsWaitedForUntilTheWaitIsOver) {
       {"byte 110's write lock for good", 110, 1, F_WRLCK, 30, "Permission denied", wait - 0.5,
        wait + 3},
       {"a reader's lock on the words for good", 101, 22, F_RDLCK, 30, "/HS", 0, wait},
-      {"another run's byte for good", kRunLockOffset, 1, F_WRLCK, 30, "/HS", 0, wait},
+      {"another run's byte for a second", kRunLockOffset, 1, F_WRLCK, 1, "/HS", 0.9, wait},
+      {"another run's byte for good", kRunLockOffset, 1, F_WRLCK, 30, "Permission denied",
+       wait - 0.5, wait + 3},
+      {"TOVIK.COM's byte under dosemu2 for good", kDosemuRunByte, 1, F_WRLCK, 30,
+       "Permission denied", wait - 0.5, wait + 3},
   };
   for (const auto& c : cases) {
     const Holder holder(dir_ / "n" / "node.dat", c.offset, c.count, c.type, c.seconds);
@@ -405,6 +410,8 @@ TEST_F(ReadBackTest, ReadsTheSixBytesAndNothingElse) {
       R"(openat(fd, ".", O_RDONLY|O_CLOEXEC|O_DIRECTORY) = fd)",
       R"(openat(fd, "node.dat", O_RDONLY|O_NOFOLLOW|O_CLOEXEC|O_PATH) = fd)",
       R"(openat(AT_FDCWD, "/proc/self/fd/fd", O_RDONLY|O_NOCTTY|O_CLOEXEC) = fd)",
+      // The run's bytes, 10000000h to 40000000h, then the words.
+      R"(fcntl(fd, F_OFD_SETLK, {l_type=F_RDLCK, l_whence=SEEK_SET, l_start=268435456, l_len=805306369}) = 0)",
       R"(fcntl(fd, F_OFD_SETLK, {l_type=F_RDLCK, l_whence=SEEK_SET, l_start=101, l_len=22}) = 0)",
       R"(pread64(fd, "\1\0\0\0", 4, 101) = 4)",
       R"(pread64(fd, "\0\0", 2, 121) = 2)",

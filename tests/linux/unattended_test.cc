@@ -337,6 +337,8 @@ TEST_F(UnattendedTest, ALockHeldBrieflyIsWaitedForAndOneHeldLongIsReported) {
       {"another run's lock, briefly", kRunLockOffset, 1, F_WRLCK, 0.5, true},
       {"a reader's lock on the words, briefly", 101, 22, F_RDLCK, 0.5, true},
       {"another run's lock, long", kRunLockOffset, 1, F_WRLCK, 10, false},
+      {"TOVIK.COM's lock under dosemu2, briefly", kDosemuRunByte, 1, F_WRLCK, 0.5, true},
+      {"TOVIK.COM's lock under dosemu2, long", kDosemuRunByte, 1, F_WRLCK, 10, false},
       {"a writer's lock on the words, long", 101, 22, F_WRLCK, 10, false},
   };
   for (const auto& c : cases) {
@@ -445,6 +447,8 @@ TEST_F(UnattendedTest, TheWordsAreLockedOnlyWhileTheyAreWritten) {
   EXPECT_EQ(ask(0, 123, F_RDLCK), F_UNLCK) << "the words are locked through the sync";
   EXPECT_EQ(ask(kRunLockOffset, 1, F_WRLCK), F_WRLCK)
       << "the run's byte was let go before the sync";
+  EXPECT_EQ(ask(kDosemuRunByte, 1, F_WRLCK), F_WRLCK)
+      << "the byte where dosemu2 lays TOVIK.COM's lock was let go before the sync";
   EXPECT_FALSE(tracer.endsWithin(0)) << "the run ended before its sync";
   close(fd);
   ASSERT_TRUE(tracer.endsWithin(10));
