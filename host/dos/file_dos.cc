@@ -3,6 +3,7 @@
 // byte, far past any node.dat's end, stays locked while the run writes: the board may read the
 // words. Without SHARE there are no locks. DOS stores fewer bytes than asked only on a full disk,
 // so a short write is Disk full at once.
+#include "host/dos/byte_lock.h"
 #include "host/dos/critical_error.h"
 #include "host/dos/dos_calls.h"
 #include "host/dos/dos_errors.h"
@@ -67,10 +68,10 @@ class DosFile final : public File {
     // whole run, so nothing here needs holding back.
     forgetCriticalError();  // a critical error met by a lock call is its failure
     lockWait_.start();
-    unsigned error = lockWithin(kRunLockOffset, 1);
+    unsigned error = lockWithin(handle_, kRunLockOffset, 1, lockWait_);
     locked_ = error == 0;
     if (error == 0 || error == kDosInvalidFunction) {
-      error = lockWithin(offset, length);
+      error = lockWithin(handle_, offset, length, lockWait_);
       if (error == 0) {
         dosLock(handle_, offset, length, true);  // only the check: the board reads on
         return kFileOk;
@@ -101,26 +102,6 @@ class DosFile final : public File {
   }
 
  private:
-  // Asks for the lock on `length` bytes from `offset` until it is had, refused for good, or the
-  // wait is over, making no call after that: 0, or DOS's error of the last refusal.
-  unsigned lockWithin(std::uint32_t offset, std::uint32_t length) {
-    unsigned error = kDosLockViolation;
-    while (stillWaiting()) {
-      const DosAnswer answer = dosLock(handle_, offset, length, false);
-      if (!answer.failed) return 0;
-      error = answer.value;
-      if (error != kDosLockViolation) break;
-      releaseTimeSlice();  // to the node that holds the lock, under a multitasker
-    }
-    return error;
-  }
-
-  // The failure that a lock's last refusal `error` is: the wait out, or what the call met, as
-  // every other service's failure is told.
-  static FileFailure lockFailure(unsigned error) {
-    return error == kDosLockViolation ? kPermissionDenied : failed(DosStep::kWrite);
-  }
-
   // Writes `count` bytes at `offset`, where the file is already at least `offset` long. A write
   // that another program's lock refuses, taken after the check, is made again until the lock's
   // wait is over.
@@ -132,7 +113,7 @@ class DosFile final : public File {
       if (!answer.failed) answer = dosWrite(handle_, bytes, count);
       if (!answer.failed) break;
       const unsigned error = lastDosError();
-      if (error != kDosLockViolation || !stillWaiting()) {
+      if (error != kDosLockViolation || !stillWaiting(lockWait_)) {
         return failureOfDosError(error, DosStep::kWrite);
       }
       releaseTimeSlice();
@@ -140,12 +121,6 @@ class DosFile final : public File {
     if (answer.value < count) return kDiskFull;
     if (offset + count > length_) length_ = offset + count;
     return kFileOk;
-  }
-
-  // True while the lock's wait, from the start of guardWords(), is not over. Out of line, as the
-  // lock and every write ask it, and TOVIK.COM's bytes count.
-  [[gnu::noinline]] bool stillWaiting() {
-    return lockWait_.now() < ticksIn(kLockWaitSeconds * 1000UL);
   }
 
   unsigned handle_ = kNoHandle;

@@ -16,6 +16,7 @@ endif()
 
 add_library(tovik_host STATIC
   host/dos/break_key.cc
+  host/dos/byte_lock.cc
   host/dos/console_dos.cc
   host/dos/critical_error.cc
   host/dos/dos_calls.cc

@@ -1,6 +1,8 @@
-// The node file read through DOS's handle services: opened for reading only and denying nobody,
-// never locked. SHARE's locks are mandatory for reads too, so a read of words that another
-// program holds locked is made again until the lock's wait is over.
+// The node file read through DOS's handle services: opened for reading only and denying nobody.
+// The run's byte is locked for the read, as a run holds it while it writes its words; SHARE's
+// locks are mandatory for reads too, so a read of words that another program holds locked is
+// made again until the lock's wait is over.
+#include "host/dos/byte_lock.h"
 #include "host/dos/critical_error.h"
 #include "host/dos/dos_calls.h"
 #include "host/dos/dos_errors.h"
@@ -30,8 +32,15 @@ class DosNodeReader final : public NodeReader {
     return {NodeFound::kOpened, kFileOk};
   }
 
-  // Mandatory locks here refuse a read of locked words, which readAt() waits for: no lock needed.
-  FileFailure lockForReading(std::uint32_t, std::uint32_t) override { return kFileOk; }
+  // The run's byte, which every run holds from before its first word until after the last, so
+  // that no floor is read half written: waited for as a run waits for it. A lock on the words
+  // refuses the reads, which readAt() waits for. Without SHARE there are no locks to wait for.
+  FileFailure lockForReading(std::uint32_t, std::uint32_t) override {
+    forgetCriticalError();  // a critical error met by the lock call is its failure
+    const unsigned error = lockWithin(handle_, kRunLockOffset, 1, lockWait_);
+    locked_ = error == 0;
+    return error == 0 || error == kDosInvalidFunction ? kFileOk : lockFailure(error);
+  }
 
   BytesRead readAt(std::uint32_t offset, void* bytes, std::size_t count) override {
     DosAnswer answer;
@@ -40,15 +49,22 @@ class DosNodeReader final : public NodeReader {
       answer = dosSeek(handle_, offset);
       if (!answer.failed) answer = dosRead(handle_, bytes, count);
       if (!answer.failed) break;
+      // dosemu2 answers a read of bytes that a Linux program holds locked with access denied,
+      // which no read of a file opened for reading meets otherwise: a lock, waited for too.
       const unsigned error = lastDosError();
-      if (error != kDosLockViolation) return {failureOfDosError(error, DosStep::kWrite), 0};
-      if (lockWait_.now() >= ticksIn(kLockWaitSeconds * 1000UL)) return {kPermissionDenied, 0};
+      if (error != kDosLockViolation && error != kDosAccessDenied) {
+        return {failureOfDosError(error, DosStep::kWrite), 0};
+      }
+      if (!stillWaiting(lockWait_)) return {kPermissionDenied, 0};
       releaseTimeSlice();  // to the node that holds the lock, under a multitasker
     }
     return {kFileOk, answer.value};  // DOS reads all that the file holds of them at once
   }
 
+  // DOS must be told to let go of a lock before the handle's close.
   void close() override {
+    if (locked_) dosLock(handle_, kRunLockOffset, 1, true);
+    locked_ = false;
     if (handle_ != kNoHandle) dosClose(handle_);
     handle_ = kNoHandle;
   }
@@ -87,6 +103,7 @@ class DosNodeReader final : public NodeReader {
 
   char path_[128];  // DOS takes no longer name
   unsigned handle_ = kNoHandle;
+  bool locked_ = false;   // the run's byte
   TicksWaited lockWait_;  // from open()
 };
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "host/file.h"
+#include "host/windows/byte_lock.h"
 #include "host/windows/windows_failure.h"
 
 namespace {
@@ -41,12 +42,12 @@ class WindowsFile final : public File {
     lockStart_ = GetTickCount();  // the wait ends by the clock, whatever a Sleep lasts
     // The run's byte, then the words. Only a file system that answers for both that it keeps no
     // locks lets the run go on without them.
-    const DWORD byte = lockWithin(kRunLockOffset, 1);
+    const DWORD byte = lockWithin(handle_, kRunLockOffset, 1, true, lockStart_);
     if (byte != ERROR_SUCCESS && !meansNoLocks(byte)) return lockFailure(byte);
     locked_ = byte == ERROR_SUCCESS;
-    const DWORD words = lockWithin(offset, length);
+    const DWORD words = lockWithin(handle_, offset, length, true, lockStart_);
     if (words == ERROR_SUCCESS) {
-      unlockBytes(offset, length);  // only the check: the board reads on
+      unlockBytes(handle_, offset, length);  // only the check: the board reads on
     } else if (!meansNoLocks(words)) {
       return lockFailure(words);
     }
@@ -63,7 +64,7 @@ class WindowsFile final : public File {
   }
 
   void releaseWords() override {
-    if (locked_) unlockBytes(kRunLockOffset, 1);
+    if (locked_) unlockBytes(handle_, kRunLockOffset, 1);
     locked_ = false;
     wordsWritten();
   }
@@ -76,7 +77,9 @@ class WindowsFile final : public File {
     // lock's wait is over.
     while (!WriteFile(handle_, bytes, static_cast<DWORD>(count), &written, &at)) {
       const DWORD error = GetLastError();
-      if (error != ERROR_LOCK_VIOLATION || !stillWaiting()) return failureOfWindowsError(error);
+      if (error != ERROR_LOCK_VIOLATION || !stillWaiting(lockStart_)) {
+        return failureOfWindowsError(error);
+      }
       Sleep(20);
     }
     return written < count ? kDiskFull : kFileOk;
@@ -97,54 +100,6 @@ class WindowsFile final : public File {
   }
 
  private:
-  // Asks for the lock on `count` bytes from `offset` until it is had, refused for good, or the
-  // wait is over, making no call after that: ERROR_SUCCESS, or the last refusal's error.
-  DWORD lockWithin(DWORD offset, DWORD count) {
-    DWORD error = ERROR_LOCK_VIOLATION;
-    while (stillWaiting()) {
-      if (lockBytes(offset, count, error)) return ERROR_SUCCESS;
-      if (!heldByAnother(error)) break;
-      Sleep(20);
-    }
-    return error;
-  }
-
-  static bool heldByAnother(DWORD error) {
-    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING;
-  }
-
-  // The answers that say that the file system keeps no locks.
-  static bool meansNoLocks(DWORD error) {
-    return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
-  }
-
-  // The failure that a lock's refusal `error` is: the wait out, or the system's own answer.
-  static FileFailure lockFailure(DWORD error) {
-    return heldByAnother(error) ? kPermissionDenied : failureOfWindowsError(error);
-  }
-
-  // Locks `count` bytes from `offset` for this handle alone; false with `error` when refused.
-  bool lockBytes(DWORD offset, DWORD count, DWORD& error) {
-    OVERLAPPED at = {};
-    at.Offset = offset;
-    if (LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, count, 0,
-                   &at)) {
-      return true;
-    }
-    error = GetLastError();
-    return false;
-  }
-
-  // True while the lock's wait, from the start of guardWords(), is not over; the tick count's wrap
-  // after 49.7 days is counted across.
-  bool stillWaiting() const { return GetTickCount() - lockStart_ < kLockWaitSeconds * 1000UL; }
-
-  void unlockBytes(DWORD offset, DWORD count) {
-    OVERLAPPED at = {};
-    at.Offset = offset;
-    UnlockFileEx(handle_, 0, count, 0, &at);
-  }
-
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   bool locked_ = false;
   DWORD lockStart_ = 0;  // GetTickCount() as guardWords() began

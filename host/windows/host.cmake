@@ -12,6 +12,7 @@ if(NOT TOVIK_HOST STREQUAL "windows")
 endif()
 
 add_library(tovik_host STATIC
+  host/windows/byte_lock.cc
   host/windows/command_tail.cc
   host/windows/console_attribute.cc
   host/windows/console_windows.cc

@@ -1,11 +1,13 @@
-// The node file read through the Win32 file API: opened for reading with every share mode, and
-// never locked. Windows' locks are mandatory, so a read of words that another program holds
-// locked is made again until the lock's wait is over.
+// The node file read through the Win32 file API: opened for reading with every share mode. The
+// run's byte is locked, shared, for the read, as a run holds it while it writes its words;
+// Windows' locks are mandatory, so a read of words that another program holds locked is made
+// again until the lock's wait is over.
 #include <windows.h>
 
 #include <string>
 
 #include "host/node_reader.h"
+#include "host/windows/byte_lock.h"
 #include "host/windows/windows_failure.h"
 
 namespace {
@@ -32,8 +34,15 @@ class WindowsNodeReader final : public NodeReader {
     return {NodeFound::kOpened, kFileOk};
   }
 
-  // Mandatory locks here refuse a read of locked words, which readAt() waits for: no lock needed.
-  FileFailure lockForReading(std::uint32_t, std::uint32_t) override { return kFileOk; }
+  // The run's byte, which every run holds from before its first word until after the last, so
+  // that no floor is read half written: shared, so that readers never wait for each other, and
+  // waited for as a run waits for it. A lock on the words refuses the reads, which readAt()
+  // waits for; wine's locks refuse no read, so there this lock alone keeps a reading whole.
+  FileFailure lockForReading(std::uint32_t, std::uint32_t) override {
+    const DWORD error = lockWithin(handle_, kRunLockOffset, 1, false, openedAt_);
+    locked_ = error == ERROR_SUCCESS;
+    return locked_ || meansNoLocks(error) ? kFileOk : lockFailure(error);
+  }
 
   BytesRead readAt(std::uint32_t offset, void* bytes, std::size_t count) override {
     std::size_t got = 0;
@@ -46,7 +55,7 @@ class WindowsNodeReader final : public NodeReader {
         const DWORD error = GetLastError();
         if (error == ERROR_HANDLE_EOF) break;
         if (error != ERROR_LOCK_VIOLATION) return {failureOfWindowsError(error), got};
-        if (!stillWaiting()) return {kPermissionDenied, got};
+        if (!stillWaiting(openedAt_)) return {kPermissionDenied, got};
         Sleep(20);
         continue;
       }
@@ -57,6 +66,8 @@ class WindowsNodeReader final : public NodeReader {
   }
 
   void close() override {
+    if (locked_) unlockBytes(handle_, kRunLockOffset, 1);
+    locked_ = false;
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
   }
@@ -72,10 +83,8 @@ class WindowsNodeReader final : public NodeReader {
     return {NodeFound::kFailed, failureOfWindowsError(error)};
   }
 
-  // True while the lock's wait, from open(), is not over; the tick count's wrap is counted across.
-  bool stillWaiting() const { return GetTickCount() - openedAt_ < kLockWaitSeconds * 1000UL; }
-
   HANDLE handle_ = INVALID_HANDLE_VALUE;
+  bool locked_ = false;  // the run's byte
   DWORD openedAt_ = 0;
 };
 

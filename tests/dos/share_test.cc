@@ -271,25 +271,29 @@ TEST_F(GrabbedRunTest, AnotherProgramsLockThatComesAndGoesIsWaitedForByTheClock)
   }
 }
 
-// TOVIKLS.COM's reads of words that another program has locked (GRAB.COM, whose ticks start as
-// the shell reads the line that starts the reader): let go after a second, the floor is read
-// within the wait, after it waited for the lock; held for good, Permission denied after 3 s.
+// TOVIKLS.COM's reads of words that another program has locked, or beside another run's lock on
+// its byte, which a run holds while it writes (GRAB.COM, whose ticks start as the shell reads the
+// line that starts the reader): let go after a second, the floor is read within the wait, after
+// it waited for the lock; held for good, Permission denied after 3 s.
 TEST_F(GrabbedRunTest, TovikLsWaitsForALockOnTheWordsByTheClock) {
+  const std::string runsByte = std::to_string(kRunLockOffset) + " 1 ";
   const struct {
     const char* dir;
-    const char* grab;
+    std::string grab;
     const char* line;  // after "dir: "
     int leastTicks;
     int mostTicks;
   } cases[] = {
       {"BRIEF", "101 4 18 READ", "/24", 9, 54},
       {"HELD", "121 2 1000 READ", "Permission denied", 54, 54 + 3 * 18},
+      {"RUNBRIEF", runsByte + "18 READ", "/24", 9, 54},
+      {"RUNHELD", runsByte + "1000 READ", "Permission denied", 54, 54 + 3 * 18},
   };
   std::vector<std::string> batch;
   for (const auto& c : cases) {
     makeNode(c.dir, freshNodeFile(1, 1, 0));
     const std::vector<std::string> lines = {
-        "CD \\" + std::string(c.dir), "\\GRAB.COM " + std::string(c.grab) + " >GRAB.TXT",
+        "CD \\" + std::string(c.dir), "\\GRAB.COM " + c.grab + " >GRAB.TXT",
         "\\KEYS.COM TICK >T1.TXT",    "\\TOVIKLS.COM >FLOOR.TXT",
         "\\KEYS.COM TICK >T2.TXT",    "CD \\"};
     batch.insert(batch.end(), lines.begin(), lines.end());

@@ -288,6 +288,33 @@ TEST_F(WineTest, TovikLsReadsBesideEveryHolderThatLetsOthersRead) {
   }
 }
 
+// tovikls.exe waits for a run's lock on its byte, which a run holds while it writes the words:
+// let go within the 3 seconds, the floor is read after it; held longer, the line is "Permission
+// denied" after the wait. (A board's lock on the words refuses the reads on Windows, which wine's
+// locks do not: that wait is not tried here.)
+TEST_F(WineTest, TovikLsWaitsForARunsLockOnItsByte) {
+  const struct {
+    const char* access;
+    bool letGo;
+  } cases[] = {{"rKt", true}, {"rK", false}};
+  for (const auto& c : cases) {
+    writeNode(freshNodeFile(1, 1, 0));
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome outcome =
+        runPiped(Launch{WINE_PATH,
+                        {HOLD_OPEN_EXE, c.access, "rwd", windowsPath(TOVIKLS_EXE)},
+                        dir_.string(),
+                        nullptr});
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(outcome.out, c.letGo ? ".: /24\r\n" : ".: Permission denied\r\n") << c.access;
+    EXPECT_EQ(outcome.status, c.letGo ? 0 : 1) << c.access;
+    if (!c.letGo) {
+      EXPECT_GE(seconds, 3.0) << c.access << ": reported before the wait was over";
+    }
+  }
+}
+
 TEST_F(WineTest, AWriteBackThatFailsIsReportedInPlaceOfTheConfirmation) {
   // FlushFileBuffers after the third word meets a disk that refuses the words on their way out
   // of the cache; wine answers the disk's EIO as ERROR_NOT_READY and ENOSPC as ERROR_DISK_FULL.
