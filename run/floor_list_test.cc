@@ -166,6 +166,9 @@ TEST(FloorListTest, SeveralDirectoriesInTheirOrderAndOneWithoutAFloorFailsThemAl
   expected.push_back("open node2 node.dat");
   expected.push_back("line node2: no node.dat");
   EXPECT_THAT(log, ElementsAreArray(expected));
+  // Where the one without a floor is not the last.
+  char* first[] = {node2, node3, node1};
+  EXPECT_FALSE(listFloors(first, console, reader));
 }
 
 // What a board's user names a directory cannot forge a line: its controls are escaped.
