@@ -26,15 +26,24 @@ if(TOVIK_STATIC)
   endforeach()
 endif()
 
+# The Windows that the programs run on, as the .zip's texts name it (.ci/packages holds it to
+# the PE header), and the .zip's name.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(zip_windows "Windows XP and later, 32-bit or 64-bit")
+  set(CPACK_SYSTEM_NAME win32)
+else()
+  set(zip_windows "64-bit Windows (the win32 .zip is for 32-bit Windows)")
+  set(CPACK_SYSTEM_NAME win64)
+endif()
+
 # The programs and what a sysop reads, with CR LF line ends: the .zip's own README, the Windows
-# page, the fatal report's, the manual pages as plain text and the licence, as TREE=ZIP pairs. A
-# link to a page that the .zip does not hold is left as its words.
+# page, the fatal report's, the Windows manuals and the licence, as TREE=ZIP pairs. A link to a
+# page that the .zip does not hold is left as its words.
 install(TARGETS ${tovik_programs} RUNTIME DESTINATION .)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-find_program(MANDOC mandoc REQUIRED)
 set(zip_layout packaging/windows/README.md=README.md docs/windows.md=docs/windows.md
-    docs/fatal-report.md=docs/fatal-report.md LICENSE=LICENSE.TXT man/tovik.1=TOVIK.TXT
-    man/tovikls.1=TOVIKLS.TXT)
+    docs/fatal-report.md=docs/fatal-report.md LICENSE=LICENSE.TXT man/tovik.txt=TOVIK.TXT
+    man/tovikls.txt=TOVIKLS.TXT)
 set(zip_texts)
 foreach(pair IN LISTS zip_layout)
   string(REPLACE "=" ";" pair ${pair})
@@ -42,10 +51,10 @@ foreach(pair IN LISTS zip_layout)
   list(GET pair 1 name)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/zip/${name})
   add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E env MANDOC=${MANDOC} $<TARGET_FILE:Python3::Interpreter>
-            ${PROJECT_SOURCE_DIR}/packaging/zip_text.py ${PROJECT_SOURCE_DIR} ${text} ${out}
-            ${zip_layout}
-    DEPENDS ${text} packaging/zip_text.py)
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/packaging/zip_text.py
+            ${PROJECT_SOURCE_DIR} ${text} ${out} "${zip_windows}" ${zip_layout}
+    DEPENDS ${text} packaging/zip_text.py
+    VERBATIM)
   list(APPEND zip_texts ${out})
   get_filename_component(where ${name} DIRECTORY)
   install(FILES ${out} DESTINATION ./${where})
@@ -54,11 +63,6 @@ add_custom_target(windows_texts ALL DEPENDS ${zip_texts})
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  set(CPACK_SYSTEM_NAME win32)
-else()
-  set(CPACK_SYSTEM_NAME win64)
-endif()
 
 # The wine tests' helpers, built beside tovik.exe.
 if(TOVIK_TEST_HELPERS)

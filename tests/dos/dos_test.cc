@@ -109,11 +109,12 @@ TEST_F(DosBoxTest, TheManualsBatchFileLogsOnlyAFailure) {
       ::testing::HasSubstr("\r\n" + report("Path/File access error", "0001:0000") + "\r\n"));
 }
 
-// The two nodes' batch file that the DOS page prints: whichever node fails, the log names it
-// alone, with its report, and the other node gets its floor.
+// The two nodes' batch file that the DOS page prints, and TOVIK.DOC the same: whichever node
+// fails, the log names it alone, with its report, and the other node gets its floor.
 TEST_F(DosBoxTest, TheDosPagesTwoNodeBatchFileLogsOnlyTheFailingNode) {
   const std::vector<std::string> printed = printedBlock(DOS_PAGE, "For several nodes", 1, 4);
   ASSERT_GT(printed.size(), 10u) << "docs/dos.md prints no batch file for two nodes";
+  EXPECT_EQ(printedBlock(TOVIK_DOC, "For two nodes", 1, 2), printed) << "TOVIK.DOC prints another";
   std::vector<std::string> batch = {"PATH C:\\"};  // where TOVIK.COM is
   batch.insert(batch.end(), printed.begin(), printed.end());
   for (const std::string failing : {"NODE1", "NODE2"}) {

@@ -9,6 +9,8 @@
 - the crontab line that loops over several nodes (`for node in A B; do ...; done`), run as cron
   runs it (up to its first unescaped `%`, each `\%` made a `%`, the rest standard input): silent
   for good nodes, and for a failing one a line that names it and the report;
+- the same loop to try by hand (the line without a crontab's five time fields), run as printed:
+  the same, and it is a crontab loop as cron hands it to the shell;
 - the lines that read the floors now (`cd DIR && tovikls NODE...`): each node's line in the
   order named, the switch that set its floor, from node.dat or NODE.DAT, and "no node.dat" for
   the last, which has none, with status 1 for it;
@@ -36,6 +38,7 @@ ROOT_LINE = re.compile(r"^\s+(?:\S+\s+){5}setpriv --reuid=bbs --regid=bbs --init
                        r"sh -c 'cd (\S+) && (.+)'$")
 BOARD = "4242"  # the board's user and group, with no account
 LOOP_LINE = re.compile(r"^\s+(?:\S+\s+){5}for node in (\S+) (\S+); do (.+); done$")
+HAND_LOOP_LINE = re.compile(r"^    for node in (\S+) (\S+); do (.+); done$")
 FLOOR_LINE = re.compile(r"^    cd (\S+) && (tovikls (.+))$")
 ACL_LINE = re.compile(r"^\s+(setfacl .+) node1$")
 REPORT = "Path/File access error in module TOVIK    at address 0001:0000"
@@ -102,10 +105,16 @@ def as_board(match, scratch):
     return cron(match, scratch, wrap, int(BOARD))
 
 
-def loop(match, scratch):
+def loop(match, scratch, by_hand=False):
     body = match.group(3)
     good, failing = fresh(scratch + "/good"), fresh(scratch + "/failing", True)
-    command, given = as_cron("for node in %s %s; do %s; done" % (good, failing, body))
+    command, given = "for node in %s %s; do %s; done" % (good, failing, body), None
+    if by_hand:
+        crontab_loops = [as_cron(crontab.group(0).split(None, 5)[5]) for crontab in cron_loops]
+        if (match.group(0).strip(), None) not in crontab_loops:
+            return ["is no crontab loop of the page's, as cron hands it to the shell"]
+    else:
+        command, given = as_cron(command)
     out = sh(command, scratch, given)
     named = [l for l in out.splitlines() if l.startswith(failing)]
     problems = []
@@ -117,6 +126,10 @@ def loop(match, scratch):
             not os.path.getsize(os.path.join(good, "node.dat")):
         problems.append("set no floor")
     return problems
+
+
+def hand_loop(match, scratch):
+    return loop(match, scratch, by_hand=True)
 
 
 def floor(match, scratch):
@@ -190,7 +203,8 @@ def acl(match, scratch):
 
 
 tovik, tovikls, pages = sys.argv[1], sys.argv[2], sys.argv[3:]
-failures, tried = [], {"cron": 0, "root": 0, "loop": 0, "floor": 0, "add": 0, "acl": 0}
+failures, tried = [], {"cron": 0, "root": 0, "loop": 0, "hand loop": 0, "floor": 0, "add": 0,
+                       "acl": 0}
 with tempfile.TemporaryDirectory() as scratch:
     bin_dir = os.path.join(scratch, "bin")
     os.mkdir(bin_dir)
@@ -199,11 +213,14 @@ with tempfile.TemporaryDirectory() as scratch:
     PATH = bin_dir + ":/usr/bin:/bin"
     for page in pages:
         lines = open(page).read().splitlines()
+        cron_loops = [m for m in map(LOOP_LINE.match, lines) if m]
         for at, line in enumerate(lines):
             if line.startswith("    line='"):  # with the pipe after it, one command
                 line += "\n" + (lines[at + 1] if at + 1 < len(lines) else "")
             for kind, pattern, check in (("cron", CRON_LINE, cron), ("root", ROOT_LINE, as_board),
-                                         ("loop", LOOP_LINE, loop), ("floor", FLOOR_LINE, floor), ("add", ADD_LINE, add),
+                                         ("loop", LOOP_LINE, loop),
+                                         ("hand loop", HAND_LOOP_LINE, hand_loop),
+                                         ("floor", FLOOR_LINE, floor), ("add", ADD_LINE, add),
                                          ("acl", ACL_LINE, acl)):
                 match = pattern.match(line)
                 if match:
@@ -213,6 +230,6 @@ with tempfile.TemporaryDirectory() as scratch:
 
 for failure in failures:
     print("FAILED: " + failure)
-print("shell lines tried: %(cron)d cron, %(root)d as the board, %(loop)d loop, %(floor)d floor, "
-      "%(add)d added, %(acl)d ACL" % tried)
+print("shell lines tried: %(cron)d cron, %(root)d as the board, %(loop)d loop, "
+      "%(hand loop)d loop by hand, %(floor)d floor, %(add)d added, %(acl)d ACL" % tried)
 sys.exit(1 if failures or 0 in tried.values() else 0)
