@@ -17,7 +17,7 @@ void holdBreak() {
 
 void releaseBreak() {
   if (gKernelBreakHandler == 0) return;  // never held
-  biosForgetBreak();
+  biosForgetBreak();  // while the run's own handlers stand, so that none of it reaches DOS
   dosSetVector(0x1B, gKernelBreakHandler);
   gKernelBreakHandler = 0;
 }

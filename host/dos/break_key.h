@@ -4,6 +4,7 @@
 /// Keeps Ctrl-Break from the kernel's INT 1Bh handler until releaseBreak.
 void holdBreak();
 
-/// Forgets a Ctrl-Break pressed since holdBreak, so that DOS shows no "^C", and gives the
-/// INT 1Bh handler back; with nothing held it does nothing.
+/// Forgets the Ctrl-C and Ctrl-Break pressed since holdBreak, the keys in the BIOS buffer too,
+/// so that neither the shell nor the batch's next program meets one, and gives the INT 1Bh
+/// handler back; with nothing held it does nothing.
 void releaseBreak();

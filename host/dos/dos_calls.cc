@@ -106,10 +106,85 @@ std::uint32_t farAddressOf(void (*routine)()) {
 }
 
 void biosForgetBreak() {
-  asm volatile("pushw %%es\n\tpushw $0x40\n\tpopw %%es\n\tandb $0x7F, %%es:0x71\n\tpopw %%es"
+  // The keys from the head (0040:001Ah) to the tail (001Ch) are copied back over themselves
+  // without the breaks, and the tail moved back. The ring's bounds are at 0080h and 0082h on an
+  // AT BIOS; where those do not hold the head and the tail, the PC's 001Eh and 003Eh do, or the
+  // ring is left alone. Interrupts are off meanwhile: a key pressed then waits in the keyboard
+  // controller and goes in after the last key kept, neither lost nor doubled. Only the low
+  // halves of EBX, ESI and EDI change, and are kept here; the direction flag is clear, as the
+  // compiler keeps it.
+  asm volatile(R"(
+  pushw %%ds
+  pushw %%es
+  pushw %%bx
+  pushw %%si
+  pushw %%di
+  pushw $0x40
+  popw %%ds
+  pushw %%ds
+  popw %%es
+  pushfw
+  cli
+  andb $0x7F, 0x71            # the BIOS's note of a Ctrl-Break
+  movw 0x1A, %%si
+  movw 0x1C, %%cx
+  movw 0x80, %%bx
+  movw 0x82, %%dx
+  xorw %%di, %%di             # the AT's bounds are tried first
+1:
+  movw %%bx, %%ax             # the bounds, the head and the tail even,
+  orw %%dx, %%ax
+  orw %%si, %%ax
+  orw %%cx, %%ax
+  testb $1, %%al
+  jnz 2f
+  cmpw %%bx, %%si             # and the head and the tail from the start up to the end
+  jb 2f
+  cmpw %%bx, %%cx
+  jb 2f
+  cmpw %%dx, %%si
+  jae 2f
+  cmpw %%dx, %%cx
+  jb 3f
+2:
+  testw %%di, %%di
+  jnz 6f
+  incw %%di
+  movw $0x1E, %%bx
+  movw $0x3E, %%dx
+  jmp 1b
+3:
+  movw %%si, %%di             # where the next key kept goes
+4:
+  cmpw %%cx, %%si
+  je 5f
+  lodsw
+  cmpw %%dx, %%si
+  jne 7f
+  movw %%bx, %%si
+7:
+  testw %%ax, %%ax            # Ctrl-Break
+  jz 4b
+  cmpb $3, %%al               # Ctrl-C, whatever the scan code
+  je 4b
+  stosw
+  cmpw %%dx, %%di
+  jne 4b
+  movw %%bx, %%di
+  jmp 4b
+5:
+  movw %%di, 0x1C
+6:
+  popfw
+  popw %%di
+  popw %%si
+  popw %%bx
+  popw %%es
+  popw %%ds
+)"
                :
                :
-               : "memory", "cc");
+               : "eax", "ecx", "edx", "memory", "cc");
 }
 
 std::uint32_t biosTicks() {

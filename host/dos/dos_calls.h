@@ -97,7 +97,10 @@ void dosSetVector(unsigned number, std::uint32_t handler);
 /// The far address of `routine`, which is this program's, as dosSetVector takes it.
 std::uint32_t farAddressOf(void (*routine)());
 
-/// Forgets a Ctrl-Break that the BIOS has noted (bit 7 of 0040:0071), so that DOS never sees it.
+/// Forgets the Ctrl-C and Ctrl-Break pressed until now, so that neither DOS nor a program after
+/// this one meets them: the BIOS's note of a Ctrl-Break (bit 7 of 0040:0071), and every Ctrl-C
+/// key (character 03h) and Ctrl-Break's 0000h in its keyboard buffer, whose other keys stay in
+/// their order.
 void biosForgetBreak();
 
 /// The BIOS tick count, kTicksPerTenSeconds / 10 ticks a second since midnight.

@@ -28,6 +28,6 @@ std::span<char* const> commandArguments(int, char**) {
 }
 
 void endProcess(int status) {
-  releaseBreak();  // a Ctrl-Break pressed during the run was the run's: the shell never sees it
+  releaseBreak();  // a Ctrl-C or Ctrl-Break pressed during the run was the run's alone
   dosExit(static_cast<unsigned>(status));
 }

@@ -9,6 +9,9 @@
 //                    function" (CF set, AX 1), as a network redirector without it may
 //        CALLS SLOW  the same, and holds each write (40h) of such a program to a handle above
 //                    2 for a second before DOS makes it, as a slow disk or network would
+//        CALLS KEY N the same, and holds the second such write until the BIOS keyboard buffer
+//                    holds N keys, with HELD at the screen's top right meanwhile: a key that a
+//                    test presses once HELD shows is pressed while the run writes its words
 //        CALLS OFF   takes the resident copy out again and writes what it noted, a call a line:
 //                    AX BX CX DX as four hexadecimal words; then "SLICES" and the count of
 //                    2Fh/1680h, "KEYSLICES" and the count of those after the first look for
@@ -32,6 +35,8 @@ unsigned long callsOldMultiplex;   // the 2Fh handler before this one
 unsigned short callsShellPsp;      // the PSP of the shell that ran CALLS ON
 unsigned char callsRefuseCommit;   // 1 with NOCOMMIT
 unsigned char callsSlowWrites;     // 1 with SLOW
+unsigned short callsKeysAwaited;   // with KEY: the keys that the held write waits for
+unsigned char callsFileWrites;     // with KEY: the writes to a file, counted up to the held one
 void callsHandler();
 void callsMultiplexHandler();
 void callsKeyboardHandler();
@@ -67,13 +72,22 @@ callsHandler:                 # INT 21h: the file services listed below
   movw %dx, 6(%si)
   incw callsCount
 6:
-  cmpb $0x40, %ah             # with SLOW: a write to a file held for a second
+  cmpb $0x40, %ah             # a write to a file: with SLOW held for a second
   jne 7f
-  cmpb $0, callsSlowWrites
-  je 7f
   cmpw $2, %bx
   jbe 7f
+  cmpb $0, callsSlowWrites
+  je 5f
   call callsWaitASecond
+5:
+  cmpw $0, callsKeysAwaited   # with KEY: the second one held for the keys, and no other
+  je 7f
+  cmpb $2, callsFileWrites
+  jae 7f
+  incb callsFileWrites
+  cmpb $2, callsFileWrites
+  jne 7f
+  call callsWaitForKeys
 7:
   cmpb $0x68, %ah             # with NOCOMMIT: the commit answered "invalid function"
   jne 9f
@@ -104,6 +118,32 @@ callsWaitASecond:
   jb 1b
   popl %edx
   popl %eax
+  popw %es
+  ret
+# HELD on the screen, then the wait, with interrupts on so that the keys come, until the
+# keyboard buffer holds callsKeysAwaited keys: from its head (0040:001Ah) to its tail (001Ch),
+# in the ring whose bounds an AT BIOS keeps at 0080h and 0082h.
+callsWaitForKeys:
+  pushw %es
+  pushw %ax
+  pushw $0xB800
+  popw %es
+  movl $0x07450748, %es:2*76  # "HE", "LD", grey on black
+  movl $0x0744074C, %es:2*78
+  pushw $0x40
+  popw %es
+  sti
+1:
+  movw %es:0x1C, %ax
+  subw %es:0x1A, %ax
+  jae 2f
+  addw %es:0x82, %ax          # the tail has wrapped round
+  subw %es:0x80, %ax
+2:
+  shrw $1, %ax                # two bytes a key
+  cmpw callsKeysAwaited, %ax
+  jb 1b
+  popw %ax
   popw %es
   ret
 callsFunctions:
@@ -251,7 +291,10 @@ int main(int argc, char** argv) {
   const std::string_view command = words.next();
   callsRefuseCommit = command == "NOCOMMIT" ? 1 : 0;
   callsSlowWrites = command == "SLOW" ? 1 : 0;
-  if (command == "ON" || command == "NOCOMMIT" || command == "SLOW") noteCalls();
+  if (command == "KEY") callsKeysAwaited = static_cast<unsigned short>(numberOf(words.next()));
+  if (command == "ON" || command == "NOCOMMIT" || command == "SLOW" || command == "KEY") {
+    noteCalls();
+  }
   if (command == "OFF") return readOut();
   return 1;
 }

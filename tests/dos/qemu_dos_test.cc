@@ -290,13 +290,16 @@ const std::string kNodeDevice(
     124);
 
 // A name that a driver answers to is a device, not a node file: the run reports before any
-// word and sends the driver nothing, which a plain ECHO to the same name then does.
+// word and sends the driver nothing, which a plain ECHO to the same name then does. TOVIKLS.COM
+// says the same of it, and reads no floor from it.
 TEST_F(QemuDosTest, ACharacterDeviceNamedNodeIsRefusedAndSentNothing) {
   writeFileBytes(drive() / "NODE.SYS", Bytes(kNodeDevice.begin(), kNodeDevice.end()));
   fs::create_directories(drive() / "DEV");
   std::vector<std::string> batch = {"\\VIDEO.COM FILL 07"};
   const std::vector<std::string> lines = runIn("DEV", " /HS", ">OUT.TXT");
   batch.insert(batch.end(), lines.begin(), lines.end());
+  batch.push_back("\\TOVIKLS.COM DEV >LS.TXT");
+  for (const std::string& line : keepLevel("LS", "LS.LVL")) batch.push_back(line);
   for (const char* line :
        {"\\VIDEO.COM DUMP \\RUN.BIN", "ECHO X>NODE.DAT", "\\VIDEO.COM DUMP \\ECHO.BIN"}) {
     batch.push_back(line);
@@ -306,6 +309,8 @@ TEST_F(QemuDosTest, ACharacterDeviceNamedNodeIsRefusedAndSentNothing) {
   EXPECT_EQ(read("DEV/OUT.TXT"),
             kDosScreens.failedToOpen(report("Path/File access error", "0001:0000")));
   EXPECT_EQ(levelOf(read("DEV/LEVEL.TXT")), "1");
+  EXPECT_EQ(read("LS.TXT"), "DEV: Path/File access error\r\n");
+  EXPECT_EQ(levelOf(read("LS.LVL")), "1");
   EXPECT_EQ(shown(screen("RUN.BIN")).find("NODE WAS WRITTEN"), std::string::npos)
       << shown(screen("RUN.BIN"));
   EXPECT_NE(shown(screen("ECHO.BIN")).find("NODE WAS WRITTEN"), std::string::npos)
@@ -352,41 +357,89 @@ TEST_F(QemuDosTest, TovikLsShowsTheFloorThatTovikSet) {
   EXPECT_EQ(readBytes("NHS/NODE.DAT"), withWords(kOld, 1, 1, 1)) << "the read wrote";
 }
 
-// Ctrl-Break pressed while a run writes its words (each write held a second by CALLS.COM SLOW),
-// its screen going to a file so that it makes no console call: the floor is set, and the break
-// is the run's, never left for the shell, whose batch goes on with no "^C" and no "Terminate
-// batch file". With BREAK OFF no "^C" shows either; with BREAK ON FreeDOS looks at the keyboard
-// at the run's own calls and shows "^C" for the key that the BIOS leaves, and the run goes on.
-class BreakInTheWordsTest : public QemuDosTest, public ::testing::WithParamInterface<bool> {};
+// Ctrl-C or Ctrl-Break pressed while a run writes its words, its screen going to a file so that
+// it makes no console call: CALLS.COM KEY holds the run's second write until the keys are in the
+// BIOS buffer and shows HELD meanwhile, so that they are pressed between the words. The floor is
+// set and the keys are the run's: none is left for the batch's next line (FreeCOM looks at the
+// keyboard at an ECHO) or for its next program, which asks DOS for a key (21h/0Bh) with the
+// shell's Ctrl-C handler, as a board polls the keyboard: either would meet a Ctrl-C left there
+// with "^C" and "Terminate batch file". Other keys stay, in order, and the BIOS's break flag is
+// clear. Where the kernel looks at the keyboard at every call (BREAK ON; FreeDOS's default) and
+// finds the key at the buffer's head, it takes it at the run's next call and shows its own "^C",
+// which no program can keep back: FreeDOS on the screen, for either key; MS-DOS in standard
+// output, which is the run's screen file, for Ctrl-C alone.
+struct KeysInTheWords {
+  std::vector<std::string> keys;  // QEMU's names, pressed in order
+  const char* breakLine;          // CONFIG.SYS's BREAK= line, or none
+  const char* left;               // the keys left for the batch, as KEYS SEE writes them
+};
 
-TEST_P(BreakInTheWordsTest, ACtrlBreakDuringTheWordsIsTheRunsAlone) {
-  const bool breakOn = GetParam();
+void PrintTo(const KeysInTheWords& c, std::ostream* out) {
+  for (const std::string& key : c.keys) *out << key << " ";
+  *out << (c.breakLine ? c.breakLine : "no BREAK=");
+}
+
+class KeysInTheWordsTest : public QemuDosTest,
+                           public ::testing::WithParamInterface<KeysInTheWords> {};
+
+TEST_P(KeysInTheWordsTest, AreTheRunsAloneAndTheBatchGoesOn) {
+  const KeysInTheWords& c = GetParam();
   makeNode("SLOW", kOld);
-  std::vector<std::string> batch = {"\\CALLS.COM SLOW", "\\VIDEO.COM FILL 07", "ECHO WRITING"};
-  const std::vector<std::string> lines = runIn("SLOW", " <NUL /HS", ">OUT.TXT");
-  batch.insert(batch.end(), lines.begin(), lines.end());
-  for (const char* line : {"\\CALLS.COM OFF >NUL", "ECHO AFTER", "\\VIDEO.COM DUMP \\SLOW.BIN"}) {
+  std::vector<std::string> batch = {"\\CALLS.COM KEY " + std::to_string(c.keys.size()),
+                                    "\\VIDEO.COM FILL 07",
+                                    "ECHO WRITING",
+                                    "CD \\SLOW",
+                                    "\\TOVIK.COM <NUL /HS>OUT.TXT",
+                                    "ECHO RAN"};
+  for (const std::string& line : keepLevel("SLOW", "LEVEL.TXT")) batch.push_back(line);
+  for (const char* line : {"CD \\", "\\CALLS.COM OFF >NUL", "\\KEYS.COM FLAG >\\FLAG.TXT",
+                           "\\KEYS.COM SEE >\\LEFT.TXT", "\\KEYS.COM POLL", "ECHO AFTER",
+                           "\\VIDEO.COM DUMP \\SLOW.BIN"}) {
     batch.push_back(line);
   }
-  const Boot setUp{.config = {breakOn ? "BREAK=ON" : "BREAK=OFF"}};
-  const BootResult result = boot(batch, setUp, [](Monitor& monitor) {
-    ASSERT_TRUE(monitor.waitForText("WRITING", 30));
-    pause(1.5);  // inside the second of the three writes
-    monitor.press("ctrl-pause");
+  Boot setUp;
+  if (c.breakLine) setUp.config.push_back(c.breakLine);
+  const BootResult result = boot(batch, setUp, [&c](Monitor& monitor) {
+    ASSERT_TRUE(monitor.waitForText("HELD", 30));
+    for (const std::string& key : c.keys) monitor.press(key);
   });
-  ASSERT_TRUE(result.poweredOff) << "the break stopped the batch:\n" << shown(result.lastScreen);
-  const std::string shownAfter = shown(screen("SLOW.BIN"));
-  EXPECT_NE(shownAfter.find("AFTER"), std::string::npos) << shownAfter;
-  EXPECT_EQ(shownAfter.find("Terminate batch"), std::string::npos) << shownAfter;
-  if (!breakOn || kMsDos) {
-    EXPECT_EQ(shownAfter.find("^C"), std::string::npos) << shownAfter;
-  }
+  ASSERT_TRUE(result.poweredOff) << "a key stopped the batch:\n" << shown(result.lastScreen);
+  const std::string breakLine = c.breakLine ? c.breakLine : "";
+  const bool kernelLooks = kMsDos ? breakLine == "BREAK=ON" : breakLine != "BREAK=OFF";
+  const bool keyAtTheHead = c.keys.size() == 1;
+  std::vector<std::string> rows = {"WRITING" + std::string(69, ' ') + "HELD"};
+  if (kernelLooks && keyAtTheHead && !kMsDos) rows.push_back("^C");
+  for (const char* row : {"RAN", *c.left ? "POLL FF" : "POLL 00", "AFTER"}) rows.push_back(row);
+  rows.resize(25);
+  EXPECT_EQ(rowTexts(screen("SLOW.BIN")), rows) << "\"^C\" shown, or the keys met the batch";
+  const bool echoInTheFile = kernelLooks && kMsDos && c.keys == std::vector<std::string>{"ctrl-c"};
+  EXPECT_EQ(read("SLOW/OUT.TXT"),
+            kDosScreens.confirmed(echoInTheFile ? "^C\r\nHigh Speed only" : "High Speed only"));
+  EXPECT_EQ(read("LEFT.TXT"), c.left);
+  EXPECT_EQ(read("FLAG.TXT"), "BREAK FLAG CLEAR\r\n");
   EXPECT_EQ(levelOf(read("SLOW/LEVEL.TXT")), "0");
   EXPECT_EQ(readBytes("SLOW/NODE.DAT"), withWords(kOld, 1, 1, 1));
 }
 
-INSTANTIATE_TEST_SUITE_P(Break, BreakInTheWordsTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "On" : "Off"; });
+std::vector<KeysInTheWords> keysInTheWords() {
+  std::vector<KeysInTheWords> all;
+  for (const char* breakLine : {"BREAK=OFF", "BREAK=ON", static_cast<const char*>(nullptr)}) {
+    all.push_back({{"ctrl-c"}, breakLine, ""});
+    all.push_back({{"ctrl-pause"}, breakLine, ""});
+    all.push_back({{"a", "ctrl-c", "b"}, breakLine, "ab"});
+  }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeysInTheWordsTest, ::testing::ValuesIn(keysInTheWords()), [](const auto& info) {
+      const KeysInTheWords& c = info.param;
+      const std::string keys = c.keys.size() > 1       ? "CtrlCAmongKeys"
+                               : c.keys[0] == "ctrl-c" ? "CtrlC"
+                                                       : "CtrlBreak";
+      const std::string line = c.breakLine ? c.breakLine : "";
+      return keys + (line.empty() ? "NoBreakLine" : line == "BREAK=ON" ? "BreakOn" : "BreakOff");
+    });
 
 // One write-only open with no sharing restriction, a seek to the end for the file's length,
 // three 2-byte writes at their offsets (zeros first into any gap past the end), one commit
