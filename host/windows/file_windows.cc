@@ -7,20 +7,10 @@
 
 #include "host/file.h"
 #include "host/windows/byte_lock.h"
+#include "host/windows/ending.h"
 #include "host/windows/windows_failure.h"
 
 namespace {
-
-// While a run writes its words, Ctrl-C and Ctrl-Break are swallowed, and closing the console,
-// logging off or shutting down waits until the words are in before the process ends.
-volatile LONG gWritingWords = 0;
-
-BOOL WINAPI holdWhileWriting(DWORD event) {
-  const auto writing = [] { return InterlockedCompareExchange(&gWritingWords, 0, 0) != 0; };
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return writing();
-  while (writing()) Sleep(1);
-  return FALSE;  // and let the process end as it would
-}
 
 class WindowsFile final : public File {
  public:
@@ -52,16 +42,11 @@ class WindowsFile final : public File {
       return lockFailure(words);
     }
     // Only now, until the last word is in: before, Ctrl-C ends the run with no word written.
-    InterlockedExchange(&gWritingWords, 1);
-    SetConsoleCtrlHandler(holdWhileWriting, TRUE);
+    enterWords();
     return kFileOk;
   }
 
-  void wordsWritten() override {
-    if (InterlockedExchange(&gWritingWords, 0) != 0) {
-      SetConsoleCtrlHandler(holdWhileWriting, FALSE);
-    }
-  }
+  void wordsWritten() override { leaveWords(); }
 
   void releaseWords() override {
     if (locked_) unlockBytes(handle_, kRunLockOffset, 1);

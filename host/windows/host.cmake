@@ -16,6 +16,7 @@ add_library(tovik_host STATIC
   host/windows/command_tail.cc
   host/windows/console_attribute.cc
   host/windows/console_windows.cc
+  host/windows/ending.cc
   host/windows/file_windows.cc
   host/windows/node_reader_windows.cc
   host/windows/process_windows.cc

@@ -1,5 +1,5 @@
-// The process on Windows: the raw command line after the program's name, as typed, and an end
-// by Ctrl-C or Ctrl-Break with the status of a failed run.
+// The process on Windows: the raw command line after the program's name, as typed. How Ctrl-C
+// ends it is in ending.cc.
 #include <windows.h>
 
 #include <cstdlib>
@@ -7,20 +7,12 @@
 
 #include "host/process.h"
 #include "host/windows/command_tail.h"
+#include "host/windows/ending.h"
 
 namespace {
 
-// Ctrl-C and Ctrl-Break that no later handler takes (the words' and the key wait's do) end the run
-// at once with status 1: the system's own handler ends it with STATUS_CONTROL_C_EXIT, which
-// `IF ERRORLEVEL 1` reads as less than 1, and wine's with 0. A closing console, a log-off and a
-// shutdown go on to the system's handler.
-BOOL WINAPI endAsFailed(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  ExitProcess(1);
-}
-
-// Made before main, so that it is the first handler and every later one is asked before it.
-[[maybe_unused]] const BOOL gEndAsFailed = SetConsoleCtrlHandler(endAsFailed, TRUE);
+// Made before main, in each program, as its first console handler.
+[[maybe_unused]] const bool gEndingsHandled = handleEndings();
 
 }  // namespace
 

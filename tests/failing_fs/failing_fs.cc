@@ -10,7 +10,8 @@
 // one byte at most; "short-write" one whose writes store one byte less than asked and refuse a
 // write of one byte as a full disk; "high-inodes" one whose inode numbers lie above 2^32, as on a
 // CIFS share of a Windows server; "slow-open" one that takes 5 s to open a file that exists;
-// "slow-close" one that takes 4 s to close one; "slow-unlock" one that grants every lock and
+// "slow-close" one that takes 4 s to close one; "slow-write" one whose every write stores its
+// bytes, then takes a second to return; "slow-unlock" one that grants every lock and
 // takes 4 s to let go of some of a file's bytes (not of the whole file, as every close does),
 // unless the caller is interrupted meanwhile, as a share that honours interrupts answers at once:
 // it makes the file "unlocking" in the backing directory as each such unlock begins;
@@ -19,7 +20,7 @@
 //
 // Usage: failing_fs BACKING MOUNTPOINT EIO|ENOSPC|EINTR|ENOLCK|lock-EIO|lock-EINTR|lock-EAGAIN|
 //        byte-without-locks|slow-lock|interrupted-write|half-write|short-write|high-inodes|
-//        slow-open|slow-close|slow-unlock|two-links|none
+//        slow-open|slow-close|slow-write|slow-unlock|two-links|none
 // It stays in the foreground until the mount point is unmounted.
 #define FUSE_USE_VERSION 31
 #include <dirent.h>
@@ -90,7 +91,10 @@ int writeFile(const char*, const char* bytes, size_t count, off_t offset, fuse_f
   if (gMode == "half-write" && count > 1) count = 1;
   if (gMode == "short-write" && count == 1) return -ENOSPC;
   if (gMode == "short-write" && count > 1) --count;
-  return result(static_cast<int>(::pwrite(static_cast<int>(info->fh), bytes, count, offset)));
+  const int written =
+      result(static_cast<int>(::pwrite(static_cast<int>(info->fh), bytes, count, offset)));
+  if (gMode == "slow-write") ::sleep(1);
+  return written;
 }
 
 int releaseFile(const char*, fuse_file_info* info) {

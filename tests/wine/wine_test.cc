@@ -446,23 +446,63 @@ TEST_F(WineTest, CtrlCBeforeTheWordsEndsTheRunWithTheAttributesBack) {
   EXPECT_EQ(console.outcome().status, 1);
 }
 
-// Between two writes the console has the attributes that the run found, so a run ended at any
-// moment by TerminateProcess (taskkill /f) leaves them: ended at moments spread over the whole
-// run, again and again, it never leaves a colour behind.
-TEST_F(WineTest, ARunEndedAtAnyMomentLeavesTheConsolesAttributes) {
-  std::mt19937 moments(42);  // the same moments each time
-  std::uniform_int_distribution<int> milliseconds(0, 60);
-  int ended = 0;
-  for (int i = 0; i < 150; ++i) {
-    const std::string after = std::to_string(milliseconds(moments));
+// Ctrl-C once the first, the second or the last word is in the file (each write takes a second
+// to return) is never lost: the run writes every word, then ends with status 1.
+TEST_F(WineTest, CtrlCInTheWordsEndsTheRunAfterTheLastWithStatusOne) {
+  const FailingMount mount(dir_ / "disk", dir_ / "node", "slow-write");
+  if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
+  const fs::path stored = dir_ / "disk" / "node.dat";
+  for (const std::size_t written : {101, 103, 121}) {
+    writeFileBytes(stored, Bytes(400, 0xEE));
     TerminalRun console(Launch{WINE_PATH,
                                {ON_CONSOLE_EXE, "17", "-", windowsPath(TOVIK_EXE), "/HS"},
-                               dir_.string(),
-                               [after] { setenv("END_AFTER_MS", after.c_str(), 1); }});
-    ASSERT_TRUE(console.endsWithin(20)) << console.outcome().out;
-    const std::string screen = plainText(console.outcome().out);
-    EXPECT_THAT(screen, HasSubstr("attributes 17")) << "ended after " << after << " ms: " << screen;
-    if (console.outcome().status == 124) ++ended;
+                               (dir_ / "node").string(),
+                               nullptr});
+    const auto start = std::chrono::steady_clock::now();
+    while (readFileBytes(stored)[written] != 1 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+      usleep(1000);
+    }
+    ASSERT_EQ(readFileBytes(stored)[written], 1) << written << ": the word was never written";
+    console.type("\x03");
+    ASSERT_TRUE(console.endsWithin(30)) << written << ": " << console.outcome().out;
+    EXPECT_EQ(console.outcome().status, 1) << written << ": the Ctrl-C was lost";
+    EXPECT_EQ(withWords(Bytes(400, 0xEE), 1, 1, 1), readFileBytes(stored)) << written;
+  }
+}
+
+// Between two writes the console has the attributes that the run found, so a run ended at any
+// moment by TerminateProcess (taskkill /f) leaves them: ended at moments spread over the whole
+// run, again and again, it never leaves a colour behind. The helper counts each moment from the
+// tool's own start, which takes a few milliseconds to its end here; wine's start of the process
+// before it is no part of the moment. A run that wine itself failed to start (its own start-up
+// error on the terminal, and no sign of the helper) is started again, and not counted.
+TEST_F(WineTest, ARunEndedAtAnyMomentLeavesTheConsolesAttributes) {
+  static const std::regex helperBegan("on_console ?began");
+  static const std::regex wineFailedToStart("wine: |explorer process failed to start");
+  std::mt19937 moments(42);  // the same moments each time
+  std::uniform_int_distribution<int> milliseconds(0, 20);
+  int ended = 0;
+  int startedAgain = 0;
+  for (int i = 0; i < 150; ++i) {
+    const std::string after = std::to_string(milliseconds(moments));
+    for (;;) {
+      TerminalRun console(Launch{WINE_PATH,
+                                 {ON_CONSOLE_EXE, "17", "-", windowsPath(TOVIK_EXE), "/HS"},
+                                 dir_.string(),
+                                 [after] { setenv("END_AFTER_MS", after.c_str(), 1); }});
+      ASSERT_TRUE(console.endsWithin(20)) << console.outcome().out;
+      const std::string screen = plainText(console.outcome().out);
+      if (!std::regex_search(screen, helperBegan) && std::regex_search(screen, wineFailedToStart)) {
+        ASSERT_LT(++startedAgain, 10)
+            << "wine failed to start the helper again and again: " << screen;
+        continue;
+      }
+      EXPECT_THAT(screen, HasSubstr("attributes 17"))
+          << "ended after " << after << " ms: " << screen;
+      if (console.outcome().status == 124) ++ended;
+      break;
+    }
   }
   EXPECT_GT(ended, 0) << "no run was ended before its end";
 }
