@@ -7,6 +7,7 @@ constexpr unsigned kDosPathNotFound = 0x03;
 constexpr unsigned kDosNoHandleLeft = 0x04;
 constexpr unsigned kDosAccessDenied = 0x05;
 constexpr unsigned kDosInvalidAccess = 0x0C;  // DOS before 3.0 refuses the sharing bits
+constexpr unsigned kDosInvalidDrive = 0x0F;
 constexpr unsigned kDosWriteProtected = 0x13;
 constexpr unsigned kDosUnknownUnit = 0x14;
 constexpr unsigned kDosDriveNotReady = 0x15;

@@ -14,6 +14,7 @@ struct Row {
 constexpr Row kRows[] = {
     {kDosInvalidFunction, kAdvancedFeatureUnavailable},
     {kDosPathNotFound, kPathNotFound},
+    {kDosInvalidDrive, kPathNotFound},  // a drive that does not exist: part of the path
     {kDosNoHandleLeft, kTooManyFiles},
     {kDosInvalidAccess, kAdvancedFeatureUnavailable},
     {kDosWriteProtected, kPermissionDenied},

@@ -333,7 +333,8 @@ TEST_F(QemuDosTest, TovikLsShowsTheFloorThatTovikSet) {
     const std::vector<std::string> lines = runIn(node, tail, ">OUT.TXT");
     batch.insert(batch.end(), lines.begin(), lines.end());
   }
-  batch.push_back("\\TOVIKLS.COM N24 NHS ODD SHORT EMPTY NDIR GONE B:\\N24 NHS\\ B: >FLOORS.TXT");
+  batch.push_back(
+      "\\TOVIKLS.COM N24 NHS ODD SHORT EMPTY NDIR GONE B:\\N24 NHS\\ B: Q:\\N24 >FLOORS.TXT");
   for (const std::string& line : keepLevel("FLOORS", "FLOORS.LVL")) batch.push_back(line);
   batch.push_back("CD NHS");
   batch.push_back("\\TOVIKLS.COM >\\HERE.TXT");
@@ -350,7 +351,8 @@ TEST_F(QemuDosTest, TovikLsShowsTheFloorThatTovikSet) {
             "GONE: Path not found\r\n"
             "B:\\N24: /24\r\n"
             "NHS\\: /HS\r\n"
-            "B:: no node.dat\r\n");
+            "B:: no node.dat\r\n"
+            "Q:\\N24: Path not found\r\n");
   EXPECT_EQ(levelOf(read("FLOORS.LVL")), "1");
   EXPECT_EQ(read("HERE.TXT"), ".: /HS\r\n");
   EXPECT_EQ(levelOf(read("HERE.LVL")), "0");
