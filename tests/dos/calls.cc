@@ -12,6 +12,10 @@
 //        CALLS KEY N the same, and holds the second such write until the BIOS keyboard buffer
 //                    holds N keys, with HELD at the screen's top right meanwhile: a key that a
 //                    test presses once HELD shows is pressed while the run writes its words
+//        CALLS DENY N the same, and answers each read (3Fh) of such a program from a handle
+//                    above 2 "access denied" (CF set, AX 5) until N timer ticks after the first,
+//                    as dosemu2 answers a read of bytes that a Linux program holds locked,
+//                    and the extended error asked for next (59h) the same
 //        CALLS OFF   takes the resident copy out again and writes what it noted, a call a line:
 //                    AX BX CX DX as four hexadecimal words; then "SLICES" and the count of
 //                    2Fh/1680h, "KEYSLICES" and the count of those after the first look for
@@ -37,6 +41,10 @@ unsigned char callsRefuseCommit;   // 1 with NOCOMMIT
 unsigned char callsSlowWrites;     // 1 with SLOW
 unsigned short callsKeysAwaited;   // with KEY: the keys that the held write waits for
 unsigned char callsFileWrites;     // with KEY: the writes to a file, counted up to the held one
+unsigned long callsDenyTicks;      // with DENY: how long reads are denied, from the first
+unsigned long callsDenyStart;      // the BIOS tick count at the first denied read
+unsigned char callsDenyStarted;    // 1 once a read has been denied
+unsigned char callsDenied;         // 1 from a denied read until the extended error is asked
 void callsHandler();
 void callsMultiplexHandler();
 void callsKeyboardHandler();
@@ -50,6 +58,36 @@ callsHandler:                 # INT 21h: the file services listed below
   pushw %ds
   pushw %cs
   popw %ds
+  cmpb $0x59, %ah             # the extended error of a denied read: access denied too
+  jne 8f
+  cmpb $0, callsDenied
+  je 8f
+  movb $0, callsDenied
+  popw %ds
+  popw %si
+  movw $5, %ax
+  movw $0x0301, %bx           # class: authorization; action: retry
+  movb $1, %ch                # locus: unknown
+  clc
+  lretw $2
+8:
+  cmpb $0x3F, %ah             # with DENY: a read from a file answered "access denied"
+  jne 0f
+  cmpl $0, callsDenyTicks
+  je 0f
+  cmpw $2, %bx
+  jbe 0f
+  call callsFromAProgram
+  jne 0f
+  call callsStillDenying
+  jnc 0f
+  movb $1, callsDenied
+  popw %ds
+  popw %si
+  movw $5, %ax
+  stc
+  lretw $2
+0:
   movw $callsFunctions, %si
 1:
   cmpb $0, (%si)
@@ -102,6 +140,23 @@ callsHandler:                 # INT 21h: the file services listed below
   popw %ds
   popw %si
   ljmpw *%cs:callsOldVector
+# CF set while fewer than callsDenyTicks ticks have passed since the first denied read.
+callsStillDenying:
+  pushw %es
+  pushl %eax
+  pushw $0x40
+  popw %es
+  movl %es:0x6C, %eax
+  cmpb $0, callsDenyStarted
+  jne 1f
+  movb $1, callsDenyStarted
+  movl %eax, callsDenyStart
+1:
+  subl callsDenyStart, %eax
+  cmpl callsDenyTicks, %eax   # below: CF
+  popl %eax
+  popw %es
+  ret
 # 18 timer ticks, with interrupts on so that they come.
 callsWaitASecond:
   pushw %es
@@ -292,7 +347,9 @@ int main(int argc, char** argv) {
   callsRefuseCommit = command == "NOCOMMIT" ? 1 : 0;
   callsSlowWrites = command == "SLOW" ? 1 : 0;
   if (command == "KEY") callsKeysAwaited = static_cast<unsigned short>(numberOf(words.next()));
-  if (command == "ON" || command == "NOCOMMIT" || command == "SLOW" || command == "KEY") {
+  if (command == "DENY") callsDenyTicks = numberOf(words.next());
+  if (command == "ON" || command == "NOCOMMIT" || command == "SLOW" || command == "KEY" ||
+      command == "DENY") {
     noteCalls();
   }
   if (command == "OFF") return readOut();

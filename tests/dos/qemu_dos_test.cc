@@ -359,6 +359,43 @@ TEST_F(QemuDosTest, TovikLsShowsTheFloorThatTovikSet) {
   EXPECT_EQ(readBytes("NHS/NODE.DAT"), withWords(kOld, 1, 1, 1)) << "the read wrote";
 }
 
+// A read that DOS answers "access denied" (05h), as dosemu2 answers one of bytes that a Linux
+// program holds locked (CALLS.COM DENY answers every read so for some ticks from the first): let
+// go after a second, the floor is read after it; for good, Permission denied after the 3 s.
+TEST_F(QemuDosTest, TovikLsWaitsForAReadThatIsDeniedAsALockedOne) {
+  const struct {
+    const char* dir;
+    const char* ticks;
+    const char* line;  // after ".: "
+    int leastTicks;
+    int mostTicks;
+  } cases[] = {
+      {"BRIEF", "18", "/24", 15, 54},
+      {"HELD", "1000", "Permission denied", 54, 54 + 3 * 18},
+  };
+  std::vector<std::string> batch;
+  for (const auto& c : cases) {
+    makeNode(c.dir, freshNodeFile(1, 1, 0));
+    const std::string dir = c.dir;
+    const std::vector<std::string> lines = {"CD \\" + dir,
+                                            "\\CALLS.COM DENY " + std::string(c.ticks),
+                                            "\\KEYS.COM TICK >T1.TXT",
+                                            "\\TOVIKLS.COM >FLOOR.TXT",
+                                            "\\KEYS.COM TICK >T2.TXT",
+                                            "\\CALLS.COM OFF >CALLS.TXT",
+                                            "CD \\"};
+    batch.insert(batch.end(), lines.begin(), lines.end());
+  }
+  ASSERT_TRUE(boot(batch).poweredOff);
+  for (const auto& c : cases) {
+    const std::string dir = c.dir;
+    EXPECT_EQ(read(dir + "/FLOOR.TXT"), ".: " + std::string(c.line) + "\r\n") << dir;
+    const int ticks = ticksBetween(dir + "/T1.TXT", dir + "/T2.TXT");
+    EXPECT_GE(ticks, c.leastTicks) << dir << ": the read was not made again";
+    EXPECT_LT(ticks, c.mostTicks) << dir << ": the wait went on past the denial or its 3 s";
+  }
+}
+
 // Ctrl-C or Ctrl-Break pressed while a run writes its words, its screen going to a file so that
 // it makes no console call: CALLS.COM KEY holds the run's second write until the keys are in the
 // BIOS buffer and shows HELD meanwhile, so that they are pressed between the words. The floor is
