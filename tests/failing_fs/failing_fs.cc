@@ -11,7 +11,9 @@
 // write of one byte as a full disk; "high-inodes" one whose inode numbers lie above 2^32, as on a
 // CIFS share of a Windows server; "slow-open" one that takes 5 s to open a file that exists;
 // "slow-close" one that takes 4 s to close one; "slow-write" one whose every write stores its
-// bytes, then takes a second to return; "slow-unlock" one that grants every lock and
+// bytes, then takes a second to return; "slow-sync" one that takes 4 s to put a file's data on its
+// disk unless the caller is interrupted, and makes the file "syncing" as each sync begins;
+// "slow-unlock" one that grants every lock and
 // takes 4 s to let go of some of a file's bytes (not of the whole file, as every close does),
 // unless the caller is interrupted meanwhile, as a share that honours interrupts answers at once:
 // it makes the file "unlocking" in the backing directory as each such unlock begins;
@@ -20,7 +22,7 @@
 //
 // Usage: failing_fs BACKING MOUNTPOINT EIO|ENOSPC|EINTR|ENOLCK|lock-EIO|lock-EINTR|lock-EAGAIN|
 //        byte-without-locks|slow-lock|interrupted-write|half-write|short-write|high-inodes|
-//        slow-open|slow-close|slow-write|slow-unlock|two-links|none
+//        slow-open|slow-close|slow-write|slow-sync|slow-unlock|two-links|none
 // It stays in the foreground until the mount point is unmounted.
 #define FUSE_USE_VERSION 31
 #include <dirent.h>
@@ -108,8 +110,19 @@ int flushFile(const char*, fuse_file_info*) {
   return 0;
 }
 
+// Waits up to `seconds`, cut short when the kernel says that the caller was interrupted (which
+// another thread of the loop reads): -EINTR then, else 0.
+int waitUnlessInterrupted(int seconds) {
+  for (int step = 0; step < seconds * 100 && !fuse_interrupted(); ++step) ::usleep(10 * 1000);
+  return fuse_interrupted() ? -EINTR : 0;
+}
+
 int syncFile(const char*, int, fuse_file_info* info) {
   if (gSyncError) return -gSyncError;
+  if (gMode == "slow-sync") {
+    ::close(::open(backing("/syncing").c_str(), O_WRONLY | O_CREAT, 0644));
+    if (const int interrupted = waitUnlessInterrupted(4)) return interrupted;
+  }
   return result(::fsync(static_cast<int>(info->fh)));
 }
 
@@ -141,8 +154,7 @@ int slowUnlock(const char*, fuse_file_info*, int command, struct flock* range) {
   }
   if (range->l_type != F_UNLCK || range->l_len == 0) return 0;
   ::close(::open(backing("/unlocking").c_str(), O_WRONLY | O_CREAT, 0644));
-  for (int step = 0; step < 400 && !fuse_interrupted(); ++step) ::usleep(10 * 1000);
-  return fuse_interrupted() ? -EINTR : 0;
+  return waitUnlessInterrupted(4);
 }
 
 // Files keep the owner they were made with, as on a FAT file system mounted for one user; but
@@ -203,9 +215,10 @@ int main(int argc, char** argv) {
   operations.init = start;
 
   // In the foreground, one thread; the kernel asks no permission questions of its own. A slow
-  // unlock needs a second thread, which reads the kernel's word that its caller was interrupted.
+  // unlock or sync needs a second thread, which reads the kernel's word that its caller was
+  // interrupted.
   char name[] = "failing_fs", foreground[] = "-f", single[] = "-s";
   char* fuseArgs[] = {name, foreground, argv[2], single, nullptr};
-  const bool oneThread = gMode != "slow-unlock";
+  const bool oneThread = gMode != "slow-unlock" && gMode != "slow-sync";
   return fuse_main(oneThread ? 4 : 3, fuseArgs, &operations, nullptr);
 }

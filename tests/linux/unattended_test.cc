@@ -420,6 +420,24 @@ TEST_F(UnattendedTest, ASignalDuringASlowUnlockOfTheWordsEndsTheRunThen) {
   EXPECT_EQ(readFileBytes(dir_ / "disk" / "node.dat"), freshNodeFile(1, 1, 1));
 }
 
+// A signal during the sync, which comes after the last word, ends the run then, with the floor
+// set: on a share that honours interrupts, held for a sync that takes 4 s, it would wait them.
+TEST_F(UnattendedTest, ASignalDuringASlowSyncEndsTheRunThen) {
+  const FailingMount mount(dir_ / "disk", dir_ / "node", "slow-sync");
+  if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
+  BackgroundRun tool(toolLaunch({"/HS"}, (dir_ / "node").string()));
+  const fs::path syncing = dir_ / "disk" / "syncing";  // made as the sync begins
+  const auto start = std::chrono::steady_clock::now();
+  while (!fs::exists(syncing) && secondsSince(start) < 10) usleep(1000);
+  ASSERT_TRUE(fs::exists(syncing)) << "the run never synced";
+  kill(tool.pid(), SIGTERM);
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_TRUE(tool.endsWithin(10));
+  EXPECT_LT(secondsSince(sent), 2) << "the signal waited for the sync";
+  EXPECT_EQ(tool.outcome().signal, SIGTERM);
+  EXPECT_EQ(readFileBytes(dir_ / "disk" / "node.dat"), freshNodeFile(1, 1, 1));
+}
+
 // The words are locked only while they are written: a reader that asks for locks before it reads
 // (as an emulator that keeps DOS's mandatory locks does) finds none while the run syncs, slowed
 // to 2 s, and the run's own byte still keeps other runs out then.
