@@ -400,42 +400,31 @@ TEST_F(UnattendedTest, ASignalBetweenTheWordsTakesEffectOnlyAfterThem) {
   }
 }
 
-// The signals are let through before the words' lock is let go, so that the unlock is a step
-// outside the words like any other: SIGTERM sent while a slow share takes its time over it (4 s,
-// unless the caller is interrupted) ends the run then, with every word written. Held through it,
-// the signal waited the 4 s.
-TEST_F(UnattendedTest, ASignalDuringASlowUnlockOfTheWordsEndsTheRunThen) {
-  const FailingMount mount(dir_ / "disk", dir_ / "node", "slow-unlock");
-  if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
-  BackgroundRun tool(toolLaunch({"/HS"}, (dir_ / "node").string()));
-  const fs::path unlocking = dir_ / "disk" / "unlocking";  // made as the unlock begins
-  const auto start = std::chrono::steady_clock::now();
-  while (!fs::exists(unlocking) && secondsSince(start) < 10) usleep(1000);
-  ASSERT_TRUE(fs::exists(unlocking)) << "the words were never let go";
-  kill(tool.pid(), SIGTERM);
-  const auto sent = std::chrono::steady_clock::now();
-  ASSERT_TRUE(tool.endsWithin(10));
-  EXPECT_LT(secondsSince(sent), 2) << "the signal waited for the unlock";
-  EXPECT_EQ(tool.outcome().signal, SIGTERM);
-  EXPECT_EQ(readFileBytes(dir_ / "disk" / "node.dat"), freshNodeFile(1, 1, 1));
-}
-
-// A signal during the sync, which comes after the last word, ends the run then, with the floor
-// set: on a share that honours interrupts, held for a sync that takes 4 s, it would wait them.
-TEST_F(UnattendedTest, ASignalDuringASlowSyncEndsTheRunThen) {
-  const FailingMount mount(dir_ / "disk", dir_ / "node", "slow-sync");
-  if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
-  BackgroundRun tool(toolLaunch({"/HS"}, (dir_ / "node").string()));
-  const fs::path syncing = dir_ / "disk" / "syncing";  // made as the sync begins
-  const auto start = std::chrono::steady_clock::now();
-  while (!fs::exists(syncing) && secondsSince(start) < 10) usleep(1000);
-  ASSERT_TRUE(fs::exists(syncing)) << "the run never synced";
-  kill(tool.pid(), SIGTERM);
-  const auto sent = std::chrono::steady_clock::now();
-  ASSERT_TRUE(tool.endsWithin(10));
-  EXPECT_LT(secondsSince(sent), 2) << "the signal waited for the sync";
-  EXPECT_EQ(tool.outcome().signal, SIGTERM);
-  EXPECT_EQ(readFileBytes(dir_ / "disk" / "node.dat"), freshNodeFile(1, 1, 1));
+// The signals are held only while the words are written: the unlock of the words' lock and the
+// sync after the last word are steps outside them like any other. SIGTERM sent while a slow share
+// takes its time over either (4 s, unless the caller is interrupted) ends the run then, with every
+// word written; held through it, the signal waited the 4 s.
+TEST_F(UnattendedTest, ASignalDuringASlowUnlockOrSyncEndsTheRunThen) {
+  const struct {
+    const char* mode;
+    const char* began;  // the file that the share makes as the slow step begins
+  } steps[] = {{"slow-unlock", "unlocking"}, {"slow-sync", "syncing"}};
+  for (const auto& step : steps) {
+    fs::remove_all(dir_ / "disk");
+    const FailingMount mount(dir_ / "disk", dir_ / "node", step.mode);
+    if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
+    BackgroundRun tool(toolLaunch({"/HS"}, (dir_ / "node").string()));
+    const fs::path began = dir_ / "disk" / step.began;
+    const auto start = std::chrono::steady_clock::now();
+    while (!fs::exists(began) && secondsSince(start) < 10) usleep(1000);
+    ASSERT_TRUE(fs::exists(began)) << step.mode << ": the step never began";
+    kill(tool.pid(), SIGTERM);
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(tool.endsWithin(10)) << step.mode;
+    EXPECT_LT(secondsSince(sent), 2) << step.mode << ": the signal waited for the step";
+    EXPECT_EQ(tool.outcome().signal, SIGTERM) << step.mode;
+    EXPECT_EQ(readFileBytes(dir_ / "disk" / "node.dat"), freshNodeFile(1, 1, 1)) << step.mode;
+  }
 }
 
 // The words are locked only while they are written: a reader that asks for locks before it reads
