@@ -3,7 +3,8 @@
 // (read, write, delete), or "-" for none; ACCESS may add "k" to lock the words' bytes (101 to
 // 122), as a board would, or "K" to lock the byte that a run of the tool locks, and "t" to let go
 // of those locks after a second, while the program runs. It answers the program's exit status,
-// or 124 when it cannot hold the file.
+// or 124 when it cannot hold the file. Ctrl-C, which a terminal sends to both programs, never
+// ends this helper, so that its locks stay while the program meets the Ctrl-C.
 #include <windows.h>
 
 #include "host/file.h"
@@ -42,9 +43,12 @@ bool lock(HANDLE file, DWORD offset, DWORD length) {
   return LockFile(file, offset, 0, length, 0) != 0;
 }
 
+BOOL WINAPI keepHolding(DWORD) { return TRUE; }
+
 }  // namespace
 
 int main() {
+  SetConsoleCtrlHandler(keepHolding, TRUE);
   const DWORD access = bitsOf(helperWord(0), GENERIC_READ, GENERIC_WRITE, DELETE);
   const DWORD share = bitsOf(helperWord(1), FILE_SHARE_READ, FILE_SHARE_WRITE, FILE_SHARE_DELETE);
   const HANDLE held =
