@@ -2,6 +2,7 @@
 
 #include "run/fatal_report.h"
 #include "run/shown_name.h"
+#include "tool/node_layout.h"
 #include "tool/node_read.h"
 #include "tool/switch_table.h"
 
@@ -33,6 +34,11 @@ constexpr Reason kReasons[] = {
     {FlagsFound::kDirectory, "node.dat is a directory"},
     {FlagsFound::kTwoNodeFiles, "two node.dat names that differ in case"},
 };
+
+// Literal, as the manuals' check (.ci/docs) reads them: a change to the layout's name or length
+// must change the texts too.
+static_assert(std::string_view(kNodeFileName) == "node.dat", "the reasons name node.dat");
+static_assert(kWordsEnd == 123, "the short file's reason says 123 bytes");
 
 // Writes what `read` found after the directory's name: true when it is a switch's floor.
 bool writeFloor(const FlagsRead& read, Console& console) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "tool/fatal_error.h"
+#include "tool/node_layout.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ void raiseOnFailure(FileFailure failure, FailSite site) {
 
 }  // namespace
 
-void openNodeFile(File& file) { raiseOnFailure(file.openForWriting("node.dat"), kOpenSite); }
+void openNodeFile(File& file) { raiseOnFailure(file.openForWriting(kNodeFileName), kOpenSite); }
 
 void writeNodeFlags(File& file, NodeFlags flags) {
   // Another run that has taken the lock, or a program that locked the words, stops the first
@@ -21,13 +22,11 @@ void writeNodeFlags(File& file, NodeFlags flags) {
     FailSite offset;  // a failing write is reported at its word's offset
     std::int16_t value;
   } words[] = {
-      {101, flags.atLeast1200},
-      {103, flags.atLeast2400},
-      {121, flags.highSpeedOnly},
+      {kAtLeast1200Offset, flags.atLeast1200},
+      {kAtLeast2400Offset, flags.atLeast2400},
+      {kHighSpeedOnlyOffset, flags.highSpeedOnly},
   };
-  // From the first word's first byte to the last word's last.
-  raiseOnFailure(file.guardWords(words[0].offset, words[2].offset + 2 - words[0].offset),
-                 words[0].offset);
+  raiseOnFailure(file.guardWords(kWordsStart, kWordsLength), words[0].offset);
   for (const auto& word : words) {
     const auto bits = static_cast<std::uint16_t>(word.value);
     const unsigned char bytes[2] = {static_cast<unsigned char>(bits & 0xFF),

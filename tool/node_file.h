@@ -16,10 +16,10 @@ struct NodeFlags {
 /// Raises FatalError when it cannot.
 void openNodeFile(File& file);
 
-/// Writes the three words of `flags` at offsets 101, 103 and 121, in that order, as signed
-/// 16-bit little-endian values, and commits them, all under the file's lock. Raises FatalError
-/// at the first failing write; a lock that cannot be had is the first word's, a failing commit
-/// the third word's.
+/// Writes the three words of `flags` at their offsets (tool/node_layout.h), in that order, as
+/// signed 16-bit little-endian values, and commits them, all under the file's lock. Raises
+/// FatalError at the first failing write; a lock that cannot be had is the first word's, a failing
+/// commit the third word's.
 void writeNodeFlags(File& file, NodeFlags flags);
 
 /// Closes "node.dat". Raises FatalError when the close fails.

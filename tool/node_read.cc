@@ -2,11 +2,12 @@
 
 #include <cstdint>
 
+#include "tool/node_layout.h"
+
 namespace {
 
-// The words at 101 and 103, which stand side by side, then the one at 121.
-constexpr std::uint32_t kFirstWords = 101;
-constexpr std::uint32_t kLastWord = 121;
+// The first two words stand side by side, so two reads take all three.
+static_assert(kAtLeast2400Offset == kAtLeast1200Offset + kWordBytes);
 
 // The signed little-endian word at `bytes`.
 std::int16_t wordAt(const unsigned char* bytes) {
@@ -15,13 +16,14 @@ std::int16_t wordAt(const unsigned char* bytes) {
 
 // The words of the open node file, or why they could not be had.
 FlagsRead readWords(NodeReader& reader) {
-  unsigned char first[4];
-  unsigned char last[2];
+  unsigned char first[2 * kWordBytes];
+  unsigned char last[kWordBytes];
   const struct {
     std::uint32_t offset;
     unsigned char* bytes;
     std::size_t count;
-  } parts[] = {{kFirstWords, first, sizeof first}, {kLastWord, last, sizeof last}};
+  } parts[] = {{kAtLeast1200Offset, first, sizeof first},
+               {kHighSpeedOnlyOffset, last, sizeof last}};
   for (const auto& part : parts) {
     const BytesRead got = reader.readAt(part.offset, part.bytes, part.count);
     if (got.failure != kFileOk) return {FlagsFound::kFailed, got.failure, {}};
@@ -33,7 +35,7 @@ FlagsRead readWords(NodeReader& reader) {
 }  // namespace
 
 FlagsRead readNodeFlags(NodeReader& reader, const char* directory) {
-  const NodeOpened opened = reader.open(directory, "node.dat");
+  const NodeOpened opened = reader.open(directory, kNodeFileName);
   switch (opened.found) {
     case NodeFound::kOpened:
       break;
@@ -48,7 +50,7 @@ FlagsRead readNodeFlags(NodeReader& reader, const char* directory) {
   }
   // The words from the first one's first byte to the last one's last, locked for reading so that
   // a run's lock on them is waited for: the floor read is one that a run wrote whole.
-  const FileFailure locked = reader.lockForReading(kFirstWords, kLastWord + 2 - kFirstWords);
+  const FileFailure locked = reader.lockForReading(kWordsStart, kWordsLength);
   const FlagsRead read =
       locked == kFileOk ? readWords(reader) : FlagsRead{FlagsFound::kFailed, locked, {}};
   reader.close();  // and the lock with it

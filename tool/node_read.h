@@ -8,7 +8,7 @@
 enum class FlagsFound : unsigned char {
   kRead,
   kNoNodeFile,
-  kTooShort,  // shorter than its last word's end, 123 bytes
+  kTooShort,  // shorter than its last word's end, kWordsEnd (tool/node_layout.h)
   kDirectory,
   kTwoNodeFiles,
   kFailed,
@@ -20,7 +20,6 @@ struct FlagsRead {
   NodeFlags flags;      // kRead's words
 };
 
-/// Reads the three flag words of "node.dat" in `directory` through `reader`, the six bytes at
-/// offsets 101, 103 and 121 and nothing else, under a read lock on them, and closes the file
-/// again.
+/// Reads the three flag words of "node.dat" in `directory` through `reader`, their six bytes
+/// (tool/node_layout.h) and nothing else, under a read lock on them, and closes the file again.
 FlagsRead readNodeFlags(NodeReader& reader, const char* directory);

@@ -1,3 +1,6 @@
+// host/dos: TOVIK.COM and TOVIKLS.COM, flat real-mode programs, seen by tool/ and run/ only through
+// host/'s interfaces. Its rule: no library and no heap, one function a DOS or BIOS service
+// (dos_calls), and every byte counted, as TOVIK.COM must fit in 7,168 bytes.
 #include "host/dos/break_key.h"
 
 #include "host/dos/dos_calls.h"

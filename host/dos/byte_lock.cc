@@ -24,5 +24,5 @@ unsigned lockWithin(unsigned handle, std::uint32_t offset, std::uint32_t length,
 
 FileFailure lockFailure(unsigned error) {
   return error == kDosLockViolation ? kPermissionDenied
-                                    : failureOfDosError(lastDosError(), DosStep::kWrite);
+                                    : failureOfDosError(lastDosError(), DosStep::kUse);
 }

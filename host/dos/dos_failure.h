@@ -3,8 +3,9 @@
 
 #include "host/file.h"
 
-// The file operation that failed: a refused creation means a full directory.
-enum class DosStep { kOpen, kCreate, kWrite };
+// The file operation that failed: a refused creation means a full directory. kUse is any step on
+// the open file: a lock, a read, a write, the commit or the close.
+enum class DosStep { kOpen, kCreate, kUse };
 
 /// The failure that DOS's extended error `code` stands for when `step` failed.
 FileFailure failureOfDosError(unsigned code, DosStep step);

@@ -10,7 +10,7 @@ namespace {
 TEST(FailureOfDosError, AccessDeniedOnACreationIsAFullDirectory) {
   EXPECT_EQ(failureOfDosError(0x05, DosStep::kCreate), kTooManyFiles);
   EXPECT_EQ(failureOfDosError(0x05, DosStep::kOpen), kPathFileAccessError);
-  EXPECT_EQ(failureOfDosError(0x05, DosStep::kWrite), kPathFileAccessError);
+  EXPECT_EQ(failureOfDosError(0x05, DosStep::kUse), kPathFileAccessError);
 }
 
 TEST(FailureOfDosError, ClassesEveryOtherCodeTheSameAtEveryStep) {
@@ -18,13 +18,13 @@ TEST(FailureOfDosError, ClassesEveryOtherCodeTheSameAtEveryStep) {
     if (code == 0x05) continue;
     const FileFailure onOpen = failureOfDosError(code, DosStep::kOpen);
     EXPECT_EQ(failureOfDosError(code, DosStep::kCreate), onOpen) << std::hex << code;
-    EXPECT_EQ(failureOfDosError(code, DosStep::kWrite), onOpen) << std::hex << code;
+    EXPECT_EQ(failureOfDosError(code, DosStep::kUse), onOpen) << std::hex << code;
   }
 }
 
 TEST(FailureOfDosError, ASharingOrLockViolationIsPermissionDenied) {
   EXPECT_EQ(failureOfDosError(0x20, DosStep::kOpen), kPermissionDenied);
-  EXPECT_EQ(failureOfDosError(0x21, DosStep::kWrite), kPermissionDenied);
+  EXPECT_EQ(failureOfDosError(0x21, DosStep::kUse), kPermissionDenied);
 }
 
 TEST(FailureOfDosError, ACodeItDoesNotKnowIsAPathFileAccessError) {

@@ -89,7 +89,7 @@ class DosFile final : public File {
 
   FileFailure commit() override {
     forgetCriticalError();
-    return dosCommitHandle(handle_) ? kFileOk : failed(DosStep::kWrite);
+    return dosCommitHandle(handle_) ? kFileOk : failed(DosStep::kUse);
   }
 
   FileFailure close() override {
@@ -98,7 +98,7 @@ class DosFile final : public File {
     const unsigned handle = handle_;
     handle_ = kNoHandle;
     forgetCriticalError();
-    return dosClose(handle).failed ? failed(DosStep::kWrite) : kFileOk;
+    return dosClose(handle).failed ? failed(DosStep::kUse) : kFileOk;
   }
 
  private:
@@ -114,7 +114,7 @@ class DosFile final : public File {
       if (!answer.failed) break;
       const unsigned error = lastDosError();
       if (error != kDosLockViolation || !stillWaiting(lockWait_)) {
-        return failureOfDosError(error, DosStep::kWrite);
+        return failureOfDosError(error, DosStep::kUse);
       }
       releaseTimeSlice();
     }

@@ -31,14 +31,15 @@ add_library(tovik_host STATIC
 set_source_files_properties(host/dos/runtime.cc PROPERTIES
   COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
 
-# A DOS program is its linked image copied out flat; the entry pulls in the start.
-function(dos_program target name)
-  target_link_options(${target} PRIVATE -Wl,--undefined=_start)
+# A DOS program is its linked image copied out flat; the entry pulls in the start. `needs386` is
+# the one of the start's two 386 messages (start.cc) that names the program: the other is dropped.
+function(dos_program target name needs386)
+  target_link_options(${target} PRIVATE -Wl,--undefined=_start -Wl,--defsym=needs386=${needs386})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${target}> ${CMAKE_CURRENT_BINARY_DIR}/${name})
 endfunction()
-dos_program(tovik TOVIK.COM)
-dos_program(tovikls TOVIKLS.COM)
+dos_program(tovik TOVIK.COM tovikNeeds386)
+dos_program(tovikls TOVIKLS.COM tovikLsNeeds386)
 
 # The program, its own manual as text, the board archive's description and the licence, with
 # CR LF line ends.
@@ -66,6 +67,6 @@ if(TOVIK_TEST_HELPERS)
     add_executable(${helper} tests/dos/${helper}.cc)
     target_link_libraries(${helper} PRIVATE tovik_host tovik_options)
     string(TOUPPER ${helper} name)
-    dos_program(${helper} ${name}.COM)
+    dos_program(${helper} ${name}.COM tovikNeeds386)
   endforeach()
 endif()

@@ -53,7 +53,7 @@ class DosNodeReader final : public NodeReader {
       // which no read of a file opened for reading meets otherwise: a lock, waited for too.
       const unsigned error = lastDosError();
       if (error != kDosLockViolation && error != kDosAccessDenied) {
-        return {failureOfDosError(error, DosStep::kWrite), 0};
+        return {failureOfDosError(error, DosStep::kUse), 0};
       }
       if (!stillWaiting(lockWait_)) return {kPermissionDenied, 0};
       releaseTimeSlice();  // to the node that holds the lock, under a multitasker

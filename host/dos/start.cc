@@ -1,5 +1,5 @@
-// The start of TOVIK.COM: DOS jumps to its first byte at offset 100h, with CS, DS, ES and SS
-// on the program's segment and SP at its top. The 386 check is the start's own code.
+// The start of TOVIK.COM and TOVIKLS.COM: DOS jumps to its first byte at offset 100h, with CS,
+// DS, ES and SS on the program's segment and SP at its top. The 386 check is the start's own code.
 #include "host/dos/dos_calls.h"
 #include "host/dos/handlers.h"
 
@@ -44,13 +44,11 @@ _start:
 1:
   pushw %cx
   popfw
-  movw $tovikNeeds386, %dx    # before node.dat is touched
+  movw $needs386, %dx         # before node.dat is touched
   movb $0x09, %ah
   int $0x21
   movw $0x4C01, %ax
   int $0x21
-tovikNeeds386:
-  .ascii "TOVIK needs a 386 or later\r\n$"
 2:
   .code16gcc
   movzwl %sp, %esp            # the 32-bit code must find no stale high half in ESP
@@ -60,6 +58,16 @@ tovikNeeds386:
   calll main                  # the tool's never returns: endProcess ends every run
   movb $0x4C, %ah             # a test helper's status, in AL, is the ERRORLEVEL
   int $0x21
+
+  # The message that names the program: dos_program (host.cmake) makes needs386 one of these,
+  # and the linker drops the other, which nothing else refers to.
+  .section .rodata.needs386.tovik, "a"
+  .globl tovikNeeds386, tovikLsNeeds386
+tovikNeeds386:
+  .ascii "TOVIK needs a 386 or later\r\n$"
+  .section .rodata.needs386.tovikls, "a"
+tovikLsNeeds386:
+  .ascii "TOVIKLS needs a 386 or later\r\n$"
 )");
 
 void tovikStart() {

@@ -1,3 +1,6 @@
+// host/linux: tovik and tovikls on Linux and the Raspberry Pi, seen by tool/ and run/ only through
+// host/'s interfaces. Its rule: system calls on descriptors, no heap but for a long command line,
+// and every wait and retry ended by the monotonic clock.
 #include "host/linux/byte_lock.h"
 
 #include <fcntl.h>
@@ -50,5 +53,5 @@ bool heldByAnother(int error) { return error == EACCES || error == EAGAIN; }
 bool meansNoLocks(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL; }
 
 FileFailure lockFailure(int error) {
-  return heldByAnother(error) ? kPermissionDenied : failureOf(error, FileStep::kWrite);
+  return heldByAnother(error) ? kPermissionDenied : failureOf(error, FileStep::kUse);
 }

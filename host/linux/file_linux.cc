@@ -95,7 +95,7 @@ class LinuxFile final : public File {
   // them back, which close() never reports: only a sync does.
   FileFailure commit() override {
     const int result = retried(syncData, fd_);
-    return result < 0 ? failureOf(errno, FileStep::kWrite) : kFileOk;
+    return result < 0 ? failureOf(errno, FileStep::kUse) : kFileOk;
   }
 
   FileFailure close() override {
@@ -105,7 +105,7 @@ class LinuxFile final : public File {
     letSignalsThrough();
     const int result = ::close(fd_);
     fd_ = -1;
-    return result < 0 ? failureOf(errno, FileStep::kWrite) : kFileOk;
+    return result < 0 ? failureOf(errno, FileStep::kUse) : kFileOk;
   }
 
  private:
@@ -116,7 +116,7 @@ class LinuxFile final : public File {
                                                        const unsigned char* bytes,
                                                        std::size_t count, ssize_t written) {
     for (;;) {
-      if (written < 0) return failureOf(errno, FileStep::kWrite);
+      if (written < 0) return failureOf(errno, FileStep::kUse);
       if (written == 0) return kDiskFull;
       bytes += written;
       count -= static_cast<std::size_t>(written);

@@ -12,6 +12,7 @@ add_library(tovik_host STATIC
   host/linux/file_linux.cc
   host/linux/node_path.cc
   host/linux/node_reader_linux.cc
+  host/linux/node_walk.cc
   host/linux/linux_failure.cc
   host/linux/process_linux.cc
   host/linux/signal_mask.cc
@@ -73,7 +74,7 @@ if(TOVIK_DEB_ARCHITECTURE)  # named by a cross toolchain; else dpkg's own
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TOVIK_DEB_ARCHITECTURE})
 endif()
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Run in the directory of one TriBBS node, tovik writes the three flag words\n that set the slowest caller speed the node accepts into node.dat.")
+  "Run in the directory of one TriBBS node, tovik writes the three flag words\nthat set the slowest caller speed the node accepts into node.dat; tovikls\nshows the floor that each node has now.")
 if(NOT TOVIK_STATIC)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()

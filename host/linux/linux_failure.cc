@@ -6,8 +6,8 @@ namespace {
 
 struct Row {
   int error;
-  FileFailure onOpen;   // the open, which creates the file when absent
-  FileFailure onWrite;  // a write, a read or the close
+  FileFailure onOpen;  // the open, which creates the file when absent
+  FileFailure onUse;   // a step on the open file: a lock, a read, a write, the sync, the close
 };
 
 // Every errno not listed here is a Path/File access error.
@@ -41,7 +41,7 @@ constexpr Row kRows[] = {
 
 FileFailure failureOf(int error, FileStep step) {
   for (const Row& row : kRows) {
-    if (row.error == error) return step == FileStep::kOpen ? row.onOpen : row.onWrite;
+    if (row.error == error) return step == FileStep::kOpen ? row.onOpen : row.onUse;
   }
   return kPathFileAccessError;
 }

@@ -11,14 +11,14 @@ namespace {
 TEST(FailureOf, AFullDiskIsNoRoomForTheFileWhenItIsMadeAndDiskFullForAWord) {
   for (int error : {ENOSPC, EDQUOT}) {
     EXPECT_EQ(failureOf(error, FileStep::kOpen), kTooManyFiles) << error;
-    EXPECT_EQ(failureOf(error, FileStep::kWrite), kDiskFull) << error;
+    EXPECT_EQ(failureOf(error, FileStep::kUse), kDiskFull) << error;
   }
 }
 
 TEST(FailureOf, ClassesEveryOtherErrorTheSameAtEveryStep) {
   for (int error = 0; error < 200; ++error) {
     if (error == ENOSPC || error == EDQUOT) continue;
-    EXPECT_EQ(failureOf(error, FileStep::kOpen), failureOf(error, FileStep::kWrite)) << error;
+    EXPECT_EQ(failureOf(error, FileStep::kOpen), failureOf(error, FileStep::kUse)) << error;
   }
 }
 
@@ -26,7 +26,7 @@ TEST(FailureOf, AHoldOrLockOfAnotherOrAWriteProtectedDiskIsPermissionDenied) {
   // Another's lock or busy file, and a read-only file system, as DOS calls a write-protected
   // disk.
   for (int error : {EAGAIN, EWOULDBLOCK, ETXTBSY, EROFS}) {
-    EXPECT_EQ(failureOf(error, FileStep::kWrite), kPermissionDenied) << error;
+    EXPECT_EQ(failureOf(error, FileStep::kUse), kPermissionDenied) << error;
   }
 }
 

@@ -3,28 +3,23 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "host/linux/linux_failure.h"
+#include "host/linux/node_walk.h"
 #include "host/linux/signal_mask.h"
 
 static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8,
               "a 32-bit build needs _FILE_OFFSET_BITS=64, or a share's inodes fail every fstat");
 
-namespace {
-
-constexpr int kMostLinks = 40;  // links followed on one way, as the kernel's own walk allows
-
-// True when someone other than `user` may change what `directory` holds: it has another
-// owner, or its group or everyone may write it. There a name may have been made to lead
-// elsewhere.
 bool othersMayWrite(const struct stat& directory, uid_t user) {
   return directory.st_uid != user || (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
+
+namespace {
 
 // True when `a` and `b` are the same name but for the case of ASCII letters.
 bool sameIgnoringCase(const char* a, const char* b) {
@@ -34,11 +29,17 @@ bool sameIgnoringCase(const char* a, const char* b) {
   return *a == '\0' && *b == '\0';
 }
 
-// How many names in the directory `dir` are `name` in some case: DOS programs under DOSBox make
-// NODE.DAT, where a Linux program would look for node.dat. The first goes into `found`. On a
-// failure to read the directory, minus its errno. Read with the kernel's own call into a buffer
-// on the stack, as the C library's directory stream would take one from the heap.
-int countNamesLike(int dir, const char* name, char (&found)[256]) {
+// The names like the node file's in one directory: how many, or why they could not be read.
+struct NamesLike {
+  int count;
+  int error;  // 0, or the errno of the failed read
+};
+
+// The names in the directory `dir` that are `name` in some case: DOS programs under DOSBox make
+// NODE.DAT, where a Linux program would look for node.dat. The first goes into `first`. Read
+// with the kernel's own call into a buffer on the stack, as the C library's directory stream
+// would take one from the heap.
+NamesLike countNamesLike(int dir, const char* name, char (&first)[256]) {
   alignas(dirent64) char entries[2048];
   int count = 0;
   ssize_t length;
@@ -47,10 +48,10 @@ int countNamesLike(int dir, const char* name, char (&found)[256]) {
       const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
       at += entry->d_reclen;
       if (!sameIgnoringCase(entry->d_name, name)) continue;
-      if (count++ == 0) std::strcpy(found, entry->d_name);
+      if (count++ == 0) std::strcpy(first, entry->d_name);
     }
   }
-  return length < 0 ? -errno : count;
+  return {count, length < 0 ? errno : 0};
 }
 
 // Gives root's new file `fd`, made for its owner alone, to the owner and group of the directory
@@ -71,9 +72,13 @@ void giveToDirectoryOwner(int fd, const struct stat& here, mode_t mask) {
   }
 }
 
-// Writes `fd` in decimal after "/proc/self/fd/" into `path`, the name by which the kernel opens
-// or links the file that `fd` holds.
-void procPathOf(int fd, char (&path)[32]) {
+// The name by which the kernel opens or links the file that a descriptor holds.
+struct ProcPath {
+  char text[32];
+};
+
+// "/proc/self/fd/" and `fd` in decimal.
+ProcPath procPathOf(int fd) {
   static constexpr char kPrefix[] = "/proc/self/fd/";
   char digits[12];
   char* start = digits + sizeof digits;
@@ -83,18 +88,18 @@ void procPathOf(int fd, char (&path)[32]) {
     *--start = static_cast<char>('0' + rest % 10);
     rest /= 10;
   } while (rest != 0);
-  std::memcpy(path, kPrefix, sizeof kPrefix - 1);
-  std::memcpy(path + sizeof kPrefix - 1, start,
+  ProcPath path;
+  std::memcpy(path.text, kPrefix, sizeof kPrefix - 1);
+  std::memcpy(path.text + sizeof kPrefix - 1, start,
               static_cast<std::size_t>(digits + sizeof digits - start));
+  return path;
 }
 
 // Gives the unnamed file `fd` the name `name` in `dir`: 0, or -1 with errno (EEXIST where
 // another took the name first). Through /proc, as any user may link so; where /proc is missing,
 // by the descriptor itself, which the kernel allows root.
 int linkUnnamed(int fd, int dir, const char* name) {
-  char path[32];
-  procPathOf(fd, path);
-  if (::linkat(AT_FDCWD, path, dir, name, AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (::linkat(AT_FDCWD, procPathOf(fd).text, dir, name, AT_SYMLINK_FOLLOW) == 0) return 0;
   if (errno != ENOENT) return -1;
   return ::linkat(fd, "", dir, name, AT_EMPTY_PATH);
 }
@@ -153,23 +158,6 @@ int openOrCreate(int dir, const char* name, int flags, const struct stat& here, 
   return opened;
 }
 
-// How the walk opens the node file: for whom, and whether to write it (creating it when absent)
-// or only to read it.
-struct Walk {
-  uid_t user;
-  bool write;
-};
-
-// What an open of the node file in one directory came to: the file on `fd`, a failure, or a
-// link that only the caller may follow; and the name it tried, as that directory has it.
-struct InDirectory {
-  FileFailure failure = kFileOk;
-  NodeFound found = NodeFound::kFailed;  // with a failure: what stands in the file's place
-  int fd = -1;
-  bool link = false;  // `name` is a link in a directory that only the user may write
-  char name[256];     // only ever read after it is written
-};
-
 // True when `a` and `b` are the status of one file.
 bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -203,7 +191,7 @@ void keepNodeFile(int opened, bool shared, InDirectory& in, const struct stat* s
 }
 
 // Records in `in` the failure `error` of the open of `in.name` in a directory that others may
-// write when `shared`: a link there is followed only by the caller, and only where they may not.
+// write when `shared`: a link there is followed only by the walk, and only where they may not.
 void openFailed(int error, bool shared, InDirectory& in) {
   in.link = error == ELOOP && !shared;
   if (error == ENOENT) in.found = NodeFound::kNone;
@@ -230,9 +218,7 @@ void openForReading(int dir, bool shared, InDirectory& in) {
     in.failure = kPathFileAccessError;  // a device, a FIFO or a socket
     return;
   }
-  char proc[32];
-  procPathOf(path, proc);
-  int opened = ::open(proc, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  int opened = ::open(procPathOf(path).text, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (opened < 0 && errno == ENOENT) {
     opened = ::openat(dir, in.name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   }
@@ -243,7 +229,7 @@ void openForReading(int dir, bool shared, InDirectory& in) {
 }
 
 // Opens the file `in.name` in `dir` as `walk` says, into `in`, never through a link: `in.link`
-// says that the name is one, which only the caller may follow, and only where only the walk's
+// says that the name is one, which only the walk may follow, and only where only the walk's
 // user may write `dir`.
 void openWithoutFollowing(int dir, const Walk& walk, InDirectory& in) {
   struct stat here;
@@ -285,21 +271,24 @@ bool chooseUnlistedName(int dir, InDirectory& in) {
   return false;
 }
 
-// Opens the one file in `dir` whose name is `name` in any case of its letters, or, for writing,
-// creates `name` when there is none; `names`, when not -1, is `dir` open for reading its names,
-// else only the names that chooseUnlistedName tries. Into `in`, as openWithoutFollowing.
-void openInAnyCase(int dir, int names, const char* name, const Walk& walk, InDirectory& in) {
+}  // namespace
+
+void openInDirectory(int dir, int names, const char* name, const Walk& walk, InDirectory& in) {
   if (std::strlen(name) >= sizeof in.name) {
     in.failure = failureOf(ENAMETOOLONG, FileStep::kOpen);
     return;
   }
   std::strcpy(in.name, name);
   if (names >= 0) {
-    const int count = countNamesLike(names, name, in.name);
+    const NamesLike like = countNamesLike(names, name, in.name);
+    if (like.error != 0) {
+      in.failure = failureOf(like.error, FileStep::kOpen);
+      return;
+    }
     // Two names in different cases: the board may read either, so no word could be trusted.
-    if (count < 0 || count > 1) {
-      in.failure = count < 0 ? failureOf(-count, FileStep::kOpen) : kPathFileAccessError;
-      if (count > 1) in.found = NodeFound::kTwoNames;
+    if (like.count > 1) {
+      in.failure = kPathFileAccessError;
+      in.found = NodeFound::kTwoNames;
       return;
     }
   } else if (!chooseUnlistedName(dir, in)) {
@@ -308,137 +297,7 @@ void openInAnyCase(int dir, int names, const char* name, const Walk& walk, InDir
   openWithoutFollowing(dir, walk, in);
 }
 
-// The directory that the walk stands in: closed when the walk moves on or ends, but for the one
-// it started from, which its caller holds.
-class Position {
- public:
-  explicit Position(int start) : start_(start), fd_(start) {}
-  ~Position() { moveTo(start_); }
-  Position(const Position&) = delete;
-  Position& operator=(const Position&) = delete;
-
-  int fd() const { return fd_; }
-  void moveTo(int next) {
-    if (fd_ != start_) ::close(fd_);
-    fd_ = next;
-  }
-
- private:
-  const int start_;
-  int fd_;
-};
-
-// Makes `way` the link's `target` followed by `rest` (the way after the link, or null): false
-// when that is longer than a path may be.
-bool followLink(char (&way)[PATH_MAX], const char* target, std::size_t length, const char* rest) {
-  char joined[PATH_MAX];
-  const std::size_t restLength = rest == nullptr ? 0 : std::strlen(rest);
-  if (length + 1 + restLength >= sizeof joined) return false;
-  std::memcpy(joined, target, length);
-  joined[length] = '\0';
-  if (rest != nullptr) {
-    joined[length] = '/';
-    std::memcpy(joined + length + 1, rest, restLength + 1);
-  }
-  std::memcpy(way, joined, sizeof joined);
-  return true;
-}
-
-// Opens the last part of a link's way, `part` in the directory `at`, in any case of its name,
-// as in the first directory: into `in`, as openInAnyCase.
-void openLastPart(int at, const char* part, const Walk& walk, InDirectory& in) {
-  const int names = ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (names < 0 && errno != EACCES) {
-    in.failure = failureOf(errno, FileStep::kOpen);
-    return;
-  }
-  openInAnyCase(at, names, part, walk, in);
-  if (names >= 0) ::close(names);
-}
-
-// Ends the first part of `way` at its first slash: the way after that slash and any that follow
-// it, or null where the part is the last. A part that a slash follows, even a last one, must be
-// a directory.
-char* cutFirstPart(char* way) {
-  char* rest = std::strchr(way, '/');
-  if (rest == nullptr) return nullptr;
-  *rest++ = '\0';
-  while (*rest == '/') ++rest;
-  return rest;
-}
-
-// kFileOk when `part`, which failed with `error` to open as a directory in `at`, is a link in a
-// directory of `user`'s alone; else the failure, as the kernel's own walk would answer it.
-FileFailure linkToFollow(int at, const char* part, int error, uid_t user) {
-  struct stat here, what;
-  if (error == ENOTDIR && ::fstatat(at, part, &what, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISLNK(what.st_mode)) {
-    error = ELOOP;
-  }
-  // By the empty name, so that the directory may be the current one, which has no descriptor.
-  if (error != ELOOP || ::fstatat(at, "", &here, AT_EMPTY_PATH) != 0) {
-    return failureOf(error, FileStep::kOpen);
-  }
-  return othersMayWrite(here, user) ? kPathFileAccessError : kFileOk;
-}
-
-// Walks `path`, the way from the directory `start` to the node file, by descriptors, into
-// `last`: each part of the way is opened from the directory before it, and every link on the
-// way, to a directory or to the file, is followed only where it stands in a directory that only
-// the walk's user may write. `links` were followed to reach `start`. `path` is rewritten as
-// links are followed. Out of line, as only a node file reached through a way needs its buffers.
-[[gnu::noinline]] void walkTo(int start, char (&path)[PATH_MAX], int links, const Walk& walk,
-                              InDirectory& last) {
-  const auto fail = [&last](FileFailure failure) { last.failure = failure; };
-  char* way = path;  // the way still to go
-  Position at(start);
-  for (;;) {
-    char* part = way;
-    if (*part == '/') {
-      const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (root < 0) return fail(failureOf(errno, FileStep::kOpen));
-      at.moveTo(root);
-      while (*part == '/') ++part;
-    }
-    char* rest = cutFirstPart(part);
-    if (rest == nullptr) {
-      if (*part == '\0') part = const_cast<char*>(".");  // a directory: refused at the open
-      last = InDirectory();
-      openLastPart(at.fd(), part, walk, last);
-      if (!last.link) return;
-      part = last.name;
-    } else {
-      const int next = ::openat(at.fd(), part, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (next >= 0) {
-        at.moveTo(next);
-        way = rest;
-        continue;
-      }
-      const FileFailure failure = linkToFollow(at.fd(), part, errno, walk.user);
-      if (failure != kFileOk) return fail(failure);
-    }
-    // `part` is a link in a directory of this user's alone: its target, then the rest.
-    char target[PATH_MAX];
-    const ssize_t length = ::readlinkat(at.fd(), part, target, sizeof target);
-    if (length < 0) return fail(failureOf(errno, FileStep::kOpen));
-    if (++links > kMostLinks || !followLink(path, target, static_cast<std::size_t>(length), rest)) {
-      return fail(kPathFileAccessError);
-    }
-    way = path;
-  }
-}
-
-// Follows the link `name` that stands in `dir` to the node file, into `last`, as walkTo walks.
-void openThroughLink(int dir, const char* name, const Walk& walk, InDirectory& last) {
-  char path[PATH_MAX];
-  const ssize_t length = ::readlinkat(dir, name, path, sizeof path - 1);
-  if (length < 0) {
-    last.failure = failureOf(errno, FileStep::kOpen);
-    return;
-  }
-  path[length] = '\0';
-  walkTo(dir, path, 1, walk, last);
-}
+namespace {
 
 // Opens the node file `name` in the current directory as `walk` says: see openNodeForWriting.
 // The directory is held open, so that the names read in it and the file opened are in the same
@@ -452,12 +311,8 @@ InDirectory openHere(const char* name, const Walk& walk) {
     in.failure = failureOf(errno, FileStep::kOpen);
     return in;
   }
-  openInAnyCase(dir, readable ? dir : -1, name, walk, in);
-  if (in.link) {
-    const InDirectory first = in;
-    in = InDirectory();
-    openThroughLink(dir, first.name, walk, in);
-  }
+  openInDirectory(dir, readable ? dir : -1, name, walk, in);
+  if (in.link) in = openThroughLink(dir, in.name, walk);
   ::close(dir);
   return in;
 }
@@ -470,19 +325,21 @@ FileFailure openNodeForWriting(const char* name, int& fd) {
   return in.failure;
 }
 
-NodeOpen openNodeForReading(const char* directory, const char* name) {
+NodeOpened openNodeForReading(const char* directory, const char* name, int& fd) {
   // The directory named is walked as a link's way is, from the current one, name and all.
-  InDirectory in;
+  fd = -1;
   char path[PATH_MAX];
   const std::size_t length = std::strlen(directory), nameLength = std::strlen(name);
   if (length == 0 || length + 1 + nameLength >= sizeof path) {
-    in.failure = failureOf(length == 0 ? ENOENT : ENAMETOOLONG, FileStep::kOpen);
-  } else {
-    std::memcpy(path, directory, length);
-    path[length] = '/';
-    std::memcpy(path + length + 1, name, nameLength + 1);
-    walkTo(AT_FDCWD, path, 0, {::geteuid(), false}, in);
+    return {NodeFound::kFailed, failureOf(length == 0 ? ENOENT : ENAMETOOLONG, FileStep::kOpen)};
   }
-  if (in.failure == kFileOk) return {NodeFound::kOpened, kFileOk, in.fd};
-  return {in.found, in.found == NodeFound::kFailed ? in.failure : kFileOk, -1};
+  std::memcpy(path, directory, length);
+  path[length] = '/';
+  std::memcpy(path + length + 1, name, nameLength + 1);
+  const InDirectory in = walkTo(AT_FDCWD, path, 0, {::geteuid(), false});
+  if (in.failure != kFileOk) {
+    return {in.found, in.found == NodeFound::kFailed ? in.failure : kFileOk};
+  }
+  fd = in.fd;
+  return {NodeFound::kOpened, kFileOk};
 }

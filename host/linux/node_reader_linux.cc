@@ -17,9 +17,7 @@ namespace {
 class LinuxNodeReader final : public NodeReader {
  public:
   NodeOpened open(const char* directory, const char* name) override {
-    const NodeOpen opened = openNodeForReading(directory, name);
-    fd_ = opened.fd;
-    return {opened.found, opened.failure};
+    return openNodeForReading(directory, name, fd_);
   }
 
   FileFailure lockForReading(std::uint32_t offset, std::uint32_t length) override {
@@ -40,7 +38,7 @@ class LinuxNodeReader final : public NodeReader {
     std::size_t got = 0;
     while (got < count) {
       const ssize_t read = retried(::pread, fd_, at + got, count - got, offset + got);
-      if (read < 0) return {failureOf(errno, FileStep::kWrite), got};
+      if (read < 0) return {failureOf(errno, FileStep::kUse), got};
       if (read == 0) break;  // the file's end
       got += static_cast<std::size_t>(read);
     }

@@ -1,3 +1,6 @@
+// host/windows: tovik.exe and tovikls.exe, cross-built with mingw-w64, seen by tool/ and run/ only
+// through host/'s interfaces. Its rule: the Win32 API itself, and as its locks are mandatory, none
+// held on the words longer than it takes to learn that nobody else holds them.
 #include "host/windows/byte_lock.h"
 
 #include "host/windows/windows_failure.h"
