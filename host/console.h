@@ -29,9 +29,8 @@ class Console {
   /// True when both standard input and standard output are the console.
   virtual bool isInteractive() = 0;
 
-  /// Turns echo off, shows `prompt`, pauses kKeyWaitPauseMilliseconds, discards the keys typed
-  /// until then, and waits for one key, which is not shown. No key typed after the prompt
-  /// appears is shown.
+  /// Shows `prompt`, pauses kKeyWaitPauseMilliseconds, discards the keys typed until then, and
+  /// waits for one key, which is not shown. No key typed after the prompt appears is shown.
   virtual void waitForKey(std::string_view prompt) = 0;
 
   /// Resets the colour when one was set; false when any text failed to reach its output.

@@ -66,18 +66,15 @@ class WindowsConsole final : public Console, OutputSink {
     out_.flush();
     gInput = GetStdHandle(STD_INPUT_HANDLE);
     DWORD inputMode;
-    if (!GetConsoleMode(gInput, &inputMode)) {
-      write(prompt);
-      out_.flush();
-      return;
-    }
-    SetConsoleCtrlHandler(endTheWait, TRUE);
-    // Raw keys: no line editing, no echo, and Ctrl-C is a key like any other.
-    SetConsoleMode(gInput, inputMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                                                           ENABLE_PROCESSED_INPUT));
-    // Only now the prompt: a key typed once it shows is never echoed.
+    const bool console = GetConsoleMode(gInput, &inputMode) != 0;
+    if (console) SetConsoleCtrlHandler(endTheWait, TRUE);
     write(prompt);
     out_.flush();
+    if (!console) return;
+    // The input mode stays as found, so that no ending, TerminateProcess included, can leave it
+    // changed: the console's input events are raw whatever the mode, and no key read as one is
+    // echoed or edited; Ctrl-C, where the mode makes it an event rather than a key, ends the
+    // wait through endTheWait.
     Sleep(kKeyWaitPauseMilliseconds);
     FlushConsoleInputBuffer(gInput);
     INPUT_RECORD record;
@@ -86,7 +83,6 @@ class WindowsConsole final : public Console, OutputSink {
       if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
     }
     FlushConsoleInputBuffer(gInput);
-    SetConsoleMode(gInput, inputMode);
     SetConsoleCtrlHandler(endTheWait, FALSE);
   }
 
@@ -115,6 +111,11 @@ class WindowsConsole final : public Console, OutputSink {
   // at any moment, TerminateProcess and Ctrl-C included, leaves them as it found them, and text
   // written after it takes them.
   std::size_t sendSome(const char* bytes, std::size_t count, int& error) override {
+    // Where the text will start, and whether the console wraps it at a row's end.
+    CONSOLE_SCREEN_BUFFER_INFO before;
+    DWORD mode = 0;
+    const bool placed =
+        coloured_ && GetConsoleScreenBufferInfo(output_, &before) && GetConsoleMode(output_, &mode);
     DWORD written = 0;
     const BOOL ok = WriteFile(output_, bytes, static_cast<DWORD>(count), &written, nullptr);
     if (!ok || written == 0) {
@@ -123,21 +124,42 @@ class WindowsConsole final : public Console, OutputSink {
       error = static_cast<int>(failure != 0 ? failure : ERROR_WRITE_FAULT);
       return 0;
     }
-    if (coloured_) colourLast(written);
+    if (placed) colourWritten(before, (mode & ENABLE_WRAP_AT_EOL_OUTPUT) != 0, written);
     return written;
   }
 
-  // Gives the `count` cells just written the colour set.
-  void colourLast(std::size_t count) {
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(output_, &info)) return;
-    // The text ends where the cursor now stands, wherever a scroll has moved it.
-    const long width = info.dwSize.X;
-    const long end = info.dwCursorPosition.Y * width + info.dwCursorPosition.X;
-    const long start = end > static_cast<long>(count) ? end - static_cast<long>(count) : 0;
+  // Gives the cells that `count` bytes just written took the colour set, counted from where the
+  // cursor stood `before` the write: one cell a byte, as coloured text is the tool's own
+  // printable ASCII. The cursor after the write is no measure of them alone: without the wrap it
+  // stops in the row, and a console that holds a wrap back leaves it on a full row's last cell.
+  // (A wrap still held back before the write looks like a cursor on that cell, and is taken so.)
+  void colourWritten(const CONSOLE_SCREEN_BUFFER_INFO& before, bool wraps, std::size_t count) {
+    const long width = before.dwSize.X;
+    const long column = before.dwCursorPosition.X;
+    long start = before.dwCursorPosition.Y * width + column;
+    long cells = static_cast<long>(count);
+    if (!wraps) {
+      // The text keeps to its row: past its end Windows writes each byte over the row's last
+      // cell, and wine goes round again from the write's first cell. Nothing scrolls.
+      if (cells > width - column) cells = width - column;
+    } else {
+      // The text runs on across rows, and the buffer scrolls up a row each time the cursor
+      // passes its last: the rows that the cursor's row falls short of the text's end by.
+      CONSOLE_SCREEN_BUFFER_INFO after;
+      if (!GetConsoleScreenBufferInfo(output_, &after)) return;
+      long end = start + cells;
+      if (end % width == 0 && after.dwCursorPosition.X == width - 1) --end;  // a wrap held back
+      const long scrolled = end / width - after.dwCursorPosition.Y;
+      if (scrolled > 0) start -= scrolled * width;
+      if (start < 0) {  // its first rows scrolled out of the buffer
+        cells += start;
+        start = 0;
+      }
+    }
+    if (cells <= 0) return;
     const COORD at = {static_cast<SHORT>(start % width), static_cast<SHORT>(start / width)};
     DWORD coloured = 0;
-    FillConsoleOutputAttribute(output_, colourAttributes_, static_cast<DWORD>(end - start), at,
+    FillConsoleOutputAttribute(output_, colourAttributes_, static_cast<DWORD>(cells), at,
                                &coloured);
   }
 

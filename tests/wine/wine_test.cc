@@ -391,6 +391,77 @@ TEST_F(WineTest, TheConsoleKeepsItsBackgroundAndGetsItsAttributesBack) {
   }
 }
 
+// Each line's colour lands on the line's own cells and on no other, in every output mode: with
+// the wrap at a row's end on and off (as a full-screen program may leave it), for a line that
+// exactly fills its row (the banner, 25 characters, from column 5 of 30 or 55 of 80) and one
+// longer than the row (the second, 47), on the top row and on the bottom one, where a line that
+// wraps scrolls the buffer as it is written. Every other cell keeps the console's 17 and its
+// '.' (console_cells.exe fills the 8 rows so), or is a blank row that the scroll brought in.
+TEST_F(WineTest, EachLinesColourLandsOnItsOwnCellsInEveryOutputMode) {
+  struct Cells {
+    int row, column, count;  // where a line's cells are after the run
+    char colour;
+  };
+  const struct {
+    int columns;
+    const char* wrap;
+    int x, y;  // where the run starts
+    std::vector<Cells> lines;
+  } cases[] = {
+      // Without the wrap a line keeps to its row, however long: the second takes all 30 cells.
+      {30, "nowrap", 5, 0, {{0, 5, 25, 'F'}, {1, 0, 30, 'B'}, {3, 0, 17, 'C'}}},
+      {80, "nowrap", 55, 0, {{0, 55, 25, 'F'}, {1, 0, 47, 'B'}, {3, 0, 17, 'C'}}},
+      {30, "nowrap", 5, 7, {{2, 5, 25, 'F'}, {3, 0, 30, 'B'}, {5, 0, 17, 'C'}}},
+      // With it a full row's wrap, and then the line end, leave a row between two lines.
+      {30, "wrap", 5, 0, {{0, 5, 25, 'F'}, {2, 0, 30, 'B'}, {3, 0, 17, 'B'}, {5, 0, 17, 'C'}}},
+      {80, "wrap", 55, 0, {{0, 55, 25, 'F'}, {2, 0, 47, 'B'}, {4, 0, 17, 'C'}}},
+      // On the bottom row the banner's wrap, and the second line's, scroll the buffer.
+      {30, "wrap", 5, 7, {{0, 5, 25, 'F'}, {2, 0, 30, 'B'}, {3, 0, 17, 'B'}, {5, 0, 17, 'C'}}},
+      {80, "wrap", 55, 7, {{1, 55, 25, 'F'}, {3, 0, 47, 'B'}, {5, 0, 17, 'C'}}},
+  };
+  const fs::path report = dir_ / "cells.txt";
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(c.columns) + " columns, " + c.wrap + ", from " +
+                             std::to_string(c.x) + "," + std::to_string(c.y);
+    fs::remove(report);
+    TerminalRun console(
+        Launch{WINE_PATH,
+               {CONSOLE_CELLS_EXE, windowsPath(report.string()), std::to_string(c.columns), "8",
+                c.wrap, std::to_string(c.x), std::to_string(c.y), windowsPath(TOVIK_EXE), "/24"},
+               dir_.string(),
+               nullptr});
+    ASSERT_TRUE(console.endsWithin(20)) << name << console.outcome().out;
+    std::ifstream lines(report);
+    std::string line, screen, lineColours;
+    std::vector<std::string> texts, colours;
+    ASSERT_TRUE(std::getline(lines, line)) << name << ": no report";
+    EXPECT_EQ(line, "status 0") << name;
+    while (std::getline(lines, line)) {
+      screen += line + "\n";
+      if (line.rfind("cells ", 0) == 0) texts.push_back(line.substr(6));
+      if (line.rfind("colours ", 0) == 0) colours.push_back(line.substr(8));
+    }
+    std::vector<std::string> expected(8, std::string(static_cast<std::size_t>(c.columns), '7'));
+    for (const Cells& cells : c.lines) {
+      expected[static_cast<std::size_t>(cells.row)].replace(
+          static_cast<std::size_t>(cells.column), static_cast<std::size_t>(cells.count),
+          static_cast<std::size_t>(cells.count), cells.colour);
+      lineColours += cells.colour;
+    }
+    // A blank that a scroll brought in has whatever attributes the console fills with (wine's
+    // are not its own): any but a line's colour, which is then counted as 7.
+    for (std::size_t row = 0; row < texts.size() && row < colours.size(); ++row) {
+      for (std::size_t cell = 0; cell < texts[row].size() && cell < colours[row].size(); ++cell) {
+        if (texts[row][cell] == ' ' && expected[row][cell] == '7' &&
+            lineColours.find(colours[row][cell]) == std::string::npos) {
+          colours[row][cell] = '7';
+        }
+      }
+    }
+    EXPECT_EQ(colours, expected) << name << "\n" << screen;
+  }
+}
+
 TEST_F(WineTest, AFailureOnTheConsoleWithRedirectedInputDoesNotWait) {
   fs::create_directory(node());
   TerminalRun console(Launch{WINE_PATH, {TOVIK_EXE, "/HS"}, dir_.string(), [] {
@@ -422,6 +493,10 @@ TEST_F(WineTest, TheConsoleShowsColoursAndWaitsForAKeyTypedAfterThePause) {
   EXPECT_THAT(screen, ::testing::ContainsRegex("\033\\[97m\r?Tovik  - a TriBBS utility"));
   EXPECT_THAT(screen, ::testing::ContainsRegex("\033\\[96m\r?Sets the slowest caller speed"));
   EXPECT_THAT(screen, HasSubstr(report("Path/File access error", "0001:0000")));
+  // Neither key shows: the prompt's row holds the prompt alone (wine draws no blank).
+  EXPECT_THAT(
+      plainText(screen),
+      ::testing::ContainsRegex("\nrow ?[0-9A-F]{2} ?Hit ?any ?key ?to ?return ?to ?system\n"));
 }
 
 // Ctrl-C before the words and outside the key wait (here while node.dat takes 5 s to open)
@@ -556,6 +631,29 @@ TEST_F(WineTest, AReportEndsWithStatusOneWhateverEndsItsKeyWait) {
     ASSERT_TRUE(std::regex_search(screen, mode, modes)) << name << screen;
     EXPECT_EQ(mode[1], mode[2]) << name;
   }
+}
+
+// A run ended by TerminateProcess (taskkill /f) in its key wait leaves the console's input mode
+// as it found it, since the wait never changes it. The moment is certain: the prompt shows only
+// once the wait has begun, only a key ends the wait, and none is typed; end_when.exe ends the run
+// once the test has seen the prompt.
+TEST_F(WineTest, ARunEndedInItsKeyWaitLeavesTheInputModeAsFound) {
+  fs::create_directory(node());  // the open fails, so the report waits for a key
+  const fs::path seen = dir_ / "prompt-seen";
+  TerminalRun console(Launch{WINE_PATH,
+                             {ON_CONSOLE_EXE, "-", "-", windowsPath(END_WHEN_EXE),
+                              windowsPath(seen.string()), windowsPath(TOVIK_EXE), "/24"},
+                             dir_.string(),
+                             nullptr});
+  ASSERT_TRUE(console.waitFor(kKeyPrompt, 20)) << console.outcome().out;
+  std::ofstream(seen).close();
+  ASSERT_TRUE(console.endsWithin(10)) << "the run was not ended\n" << console.outcome().out;
+  EXPECT_EQ(console.outcome().status, 124) << "the run ended by itself";
+  const std::string screen = plainText(console.outcome().out);
+  static const std::regex modes("input ?mode ?([0-9A-F]+), ?before ?([0-9A-F]+)");
+  std::smatch mode;
+  ASSERT_TRUE(std::regex_search(screen, mode, modes)) << screen;
+  EXPECT_EQ(mode[1], mode[2]);
 }
 
 }  // namespace
