@@ -11,14 +11,14 @@
 // write of one byte as a full disk; "high-inodes" one whose inode numbers lie above 2^32, as on a
 // CIFS share of a Windows server; "slow-open" one that takes 5 s to open a file that exists;
 // "slow-close" one that takes 4 s to close one; "slow-write" one whose every write stores its
-// bytes, then takes a second to return; "slow-sync" one that takes 4 s to put a file's data on its
-// disk unless the caller is interrupted, and makes the file "syncing" as each sync begins;
-// "slow-unlock" one that grants every lock and
-// takes 4 s to let go of some of a file's bytes (not of the whole file, as every close does),
-// unless the caller is interrupted meanwhile, as a share that honours interrupts answers at once:
-// it makes the file "unlocking" in the backing directory as each such unlock begins;
-// "two-links" one that says every file has a second name, and
-// lets owners be changed; "none" a working one. Elsewhere no file's owner can be changed.
+// bytes, then takes a second to return, and whose sync takes a second too; "slow-sync" one that
+// takes 4 s to put a file's data on its disk unless the caller is interrupted, and makes the file
+// "syncing" as each sync begins; "slow-unlock" one that grants every lock and takes 4 s to let go
+// of some of a file's bytes (not of the whole file, as every close does), unless the caller is
+// interrupted meanwhile, as a share that honours interrupts answers at once: it makes the file
+// "unlocking" in the backing directory as each such unlock begins; "two-links" one that says every
+// file has a second name, and lets owners be changed; "none" a working one. Elsewhere no file's
+// owner can be changed.
 //
 // Usage: failing_fs BACKING MOUNTPOINT EIO|ENOSPC|EINTR|ENOLCK|lock-EIO|lock-EINTR|lock-EAGAIN|
 //        byte-without-locks|slow-lock|interrupted-write|half-write|short-write|high-inodes|
@@ -119,6 +119,7 @@ int waitUnlessInterrupted(int seconds) {
 
 int syncFile(const char*, int, fuse_file_info* info) {
   if (gSyncError) return -gSyncError;
+  if (gMode == "slow-write") ::sleep(1);
   if (gMode == "slow-sync") {
     ::close(::open(backing("/syncing").c_str(), O_WRONLY | O_CREAT, 0644));
     if (const int interrupted = waitUnlessInterrupted(4)) return interrupted;

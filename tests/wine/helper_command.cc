@@ -21,6 +21,35 @@ std::string_view afterWords(int words) {
   return rest;
 }
 
+// Waits, as the debugger of the program just started, for the breakpoint that the system's
+// loader gives a debugger once the program is loaded and its own code is next, then leaves it
+// to run alone. Starting a program costs wine tens of milliseconds, and more on a busy machine,
+// so a moment counted from CreateProcess would mostly fall before the program had begun.
+void waitForItsOwnStart(DWORD child) {
+  for (;;) {
+    DEBUG_EVENT event;
+    if (!WaitForDebugEvent(&event, INFINITE)) return;
+    DWORD answer = DBG_CONTINUE;
+    if (event.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT && event.u.CreateProcessInfo.hFile) {
+      CloseHandle(event.u.CreateProcessInfo.hFile);
+    }
+    if (event.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT && event.u.LoadDll.hFile) {
+      CloseHandle(event.u.LoadDll.hFile);
+    }
+    const bool started = event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT &&
+                         event.u.Exception.ExceptionRecord.ExceptionCode == EXCEPTION_BREAKPOINT;
+    if (event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT && !started) {
+      answer = DBG_EXCEPTION_NOT_HANDLED;
+    }
+    ContinueDebugEvent(event.dwProcessId, event.dwThreadId, answer);
+    if (event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT) return;  // it never began
+    if (started) {
+      DebugActiveProcessStop(child);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 std::string helperWord(int index) {
@@ -37,10 +66,12 @@ int runCommandAfter(int words, unsigned long endAfter) {
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION child;
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &child)) {
+  const bool timed = endAfter != INFINITE;
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
+                      timed ? DEBUG_ONLY_THIS_PROCESS : 0, nullptr, nullptr, &startup, &child)) {
     return 125;
   }
+  if (timed) waitForItsOwnStart(child.dwProcessId);
   if (WaitForSingleObject(child.hProcess, endAfter) == WAIT_TIMEOUT) {
     TerminateProcess(child.hProcess, 124);
     WaitForSingleObject(child.hProcess, INFINITE);

@@ -8,7 +8,7 @@
 std::string helperWord(int index);
 
 /// Runs the command line that follows the helper's first `words` words, on this process's
-/// console and standard handles, and answers its exit status (125 when it cannot start). One
-/// still running `endAfter` milliseconds after its start is ended there with TerminateProcess,
-/// as `taskkill /f` ends it, and answers 124.
+/// console and standard handles, and answers its exit status (125 when it cannot start). Given
+/// `endAfter`, one still running that many milliseconds after its own code began is ended there
+/// with TerminateProcess, as `taskkill /f` ends it, and answers 124.
 int runCommandAfter(int words, unsigned long endAfter = 0xFFFFFFFF);

@@ -1,10 +1,12 @@
 // Test helper for Windows: runs a command line on a console it prepares, then tells what the
 // console holds. Usage: on_console ATTRIBUTES KEY PROGRAM [ARGUMENTS]. ATTRIBUTES (two hex
 // digits) are set first, unless "-"; KEY, unless "-", is put in the console's input as a key
-// typed ahead. Afterwards it writes "attributes XX", "input mode XXXX, before XXXX", then "row
-// XX TEXT" for each line the program wrote, XX being the attributes of the line's first cell.
-// Ctrl-C, which the terminal sends to both programs, never ends this helper. With END_AFTER_MS
-// set, the program is ended with TerminateProcess that many milliseconds after its start.
+// typed ahead. It writes "on_console began" once it has set the console up, so that a run shows
+// whether wine started it at all. Afterwards it writes "attributes XX", "input mode XXXX, before
+// XXXX", then "row XX TEXT" for each line the program wrote, XX being the attributes of the
+// line's first cell. Ctrl-C, which the terminal sends to both programs, never ends this helper.
+// With END_AFTER_MS set, the program is ended with TerminateProcess that many milliseconds after
+// its own code began.
 #include <windows.h>
 
 #include <cstdio>
@@ -52,6 +54,8 @@ int main() {
   if (key != "-") typeAhead(GetStdHandle(STD_INPUT_HANDLE), key[0]);
 
   SetConsoleCtrlHandler(keepRunning, TRUE);
+  std::printf("on_console began\r\n");
+  std::fflush(stdout);
   CONSOLE_SCREEN_BUFFER_INFO before, after;
   DWORD modeBefore = 0, modeAfter = 0;
   if (!GetConsoleScreenBufferInfo(output, &before)) return 122;
