@@ -9,6 +9,7 @@ endif()
 add_library(tovik_host STATIC
   host/linux/byte_lock.cc
   host/linux/console_linux.cc
+  host/linux/node_dir.cc
   host/linux/file_linux.cc
   host/linux/node_path.cc
   host/linux/node_reader_linux.cc

@@ -5,7 +5,7 @@
 
 #include <limits.h>
 
-#include "host/linux/node_path.h"
+#include "host/linux/node_dir.h"
 
 /// Walks `path`, the way from the directory `start` to the node file, and opens the file at its
 /// end as openInDirectory does, in any case of its name. `links` were followed to reach `start`;
