@@ -9,9 +9,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <regex>
 #include <thread>
+#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/failing_mount.h"
@@ -578,33 +580,50 @@ TEST_F(WineTest, CtrlCInTheWordsEndsTheRunAfterTheLastWithStatusOne) {
 // run, again and again, it never leaves a colour behind. The helper counts each moment from the
 // tool's own start, which takes a few milliseconds to its end here; wine's start of the process
 // before it is no part of the moment. A run that wine itself failed to start (its own start-up
-// error on the terminal, and no sign of the helper) is started again, and not counted.
+// error on the terminal, and no sign of the helper) is started again, and not counted. Four runs
+// go at a time, each in a folder of its own (one would wait for another's lock): wine takes a few
+// hundred milliseconds, mostly waiting, to start the helper and the tool, so four at a time take
+// a third of the time on free cores (29 s, not 80) and two thirds on two busy ones.
 TEST_F(WineTest, ARunEndedAtAnyMomentLeavesTheConsolesAttributes) {
   static const std::regex helperBegan("on_console ?began");
   static const std::regex wineFailedToStart("wine: |explorer process failed to start");
+  constexpr std::size_t kRuns = 150, kAtOnce = 4;
   std::mt19937 moments(42);  // the same moments each time
   std::uniform_int_distribution<int> milliseconds(0, 20);
+  std::vector<std::string> afters;
+  while (afters.size() < kRuns) afters.push_back(std::to_string(milliseconds(moments)));
   int ended = 0;
   int startedAgain = 0;
-  for (int i = 0; i < 150; ++i) {
-    const std::string after = std::to_string(milliseconds(moments));
-    for (;;) {
-      TerminalRun console(Launch{WINE_PATH,
-                                 {ON_CONSOLE_EXE, "17", "-", windowsPath(TOVIK_EXE), "/HS"},
-                                 dir_.string(),
-                                 [after] { setenv("END_AFTER_MS", after.c_str(), 1); }});
+  std::vector<std::size_t> waiting;  // the runs to make, which wine may fail to start
+  for (std::size_t next = 0; next < kRuns || !waiting.empty();) {
+    while (waiting.size() < kAtOnce && next < kRuns) waiting.push_back(next++);
+    std::vector<std::unique_ptr<TerminalRun>> consoles;
+    for (std::size_t slot = 0; slot < waiting.size(); ++slot) {
+      const fs::path folder = dir_ / std::to_string(slot);
+      fs::create_directories(folder);
+      const std::string after = afters[waiting[slot]];
+      consoles.push_back(std::make_unique<TerminalRun>(
+          Launch{WINE_PATH,
+                 {ON_CONSOLE_EXE, "17", "-", windowsPath(TOVIK_EXE), "/HS"},
+                 folder.string(),
+                 [after] { setenv("END_AFTER_MS", after.c_str(), 1); }}));
+    }
+    std::vector<std::size_t> again;
+    for (std::size_t slot = 0; slot < waiting.size(); ++slot) {
+      TerminalRun& console = *consoles[slot];
       ASSERT_TRUE(console.endsWithin(20)) << console.outcome().out;
       const std::string screen = plainText(console.outcome().out);
       if (!std::regex_search(screen, helperBegan) && std::regex_search(screen, wineFailedToStart)) {
         ASSERT_LT(++startedAgain, 10)
             << "wine failed to start the helper again and again: " << screen;
+        again.push_back(waiting[slot]);
         continue;
       }
       EXPECT_THAT(screen, HasSubstr("attributes 17"))
-          << "ended after " << after << " ms: " << screen;
+          << "ended after " << afters[waiting[slot]] << " ms: " << screen;
       if (console.outcome().status == 124) ++ended;
-      break;
     }
+    waiting = again;
   }
   EXPECT_GT(ended, 0) << "no run was ended before its end";
 }
