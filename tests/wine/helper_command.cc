@@ -50,6 +50,31 @@ void waitForItsOwnStart(DWORD child) {
   }
 }
 
+// Starts the command line after the first `words` words on this process's console and standard
+// handles, as the program's debugger where `debugged`: false when it cannot start.
+bool startCommandAfter(int words, bool debugged, PROCESS_INFORMATION& child) {
+  std::string command(afterWords(words));
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  return CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
+                        debugged ? DEBUG_ONLY_THIS_PROCESS : 0, nullptr, nullptr, &startup,
+                        &child) != 0;
+}
+
+// Waits for `child` to end, closes its handles, and answers its exit status.
+int statusOf(const PROCESS_INFORMATION& child) {
+  WaitForSingleObject(child.hProcess, INFINITE);
+  DWORD status = 125;
+  GetExitCodeProcess(child.hProcess, &status);
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  return static_cast<int>(status);
+}
+
 }  // namespace
 
 std::string helperWord(int index) {
@@ -58,27 +83,24 @@ std::string helperWord(int index) {
 }
 
 int runCommandAfter(int words, unsigned long endAfter) {
-  std::string command(afterWords(words));
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  PROCESS_INFORMATION child;
   const bool timed = endAfter != INFINITE;
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
-                      timed ? DEBUG_ONLY_THIS_PROCESS : 0, nullptr, nullptr, &startup, &child)) {
-    return 125;
-  }
+  PROCESS_INFORMATION child;
+  if (!startCommandAfter(words, timed, child)) return 125;
   if (timed) waitForItsOwnStart(child.dwProcessId);
   if (WaitForSingleObject(child.hProcess, endAfter) == WAIT_TIMEOUT) {
     TerminateProcess(child.hProcess, 124);
-    WaitForSingleObject(child.hProcess, INFINITE);
   }
-  DWORD status = 125;
-  GetExitCodeProcess(child.hProcess, &status);
-  CloseHandle(child.hThread);
-  CloseHandle(child.hProcess);
-  return static_cast<int>(status);
+  return statusOf(child);
+}
+
+int runCommandUntilFileExists(int words, const std::string& file) {
+  PROCESS_INFORMATION child;
+  if (!startCommandAfter(words, false, child)) return 125;
+  while (WaitForSingleObject(child.hProcess, 10) == WAIT_TIMEOUT) {
+    if (GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      TerminateProcess(child.hProcess, 124);
+      break;
+    }
+  }
+  return statusOf(child);
 }

@@ -12,3 +12,7 @@ std::string helperWord(int index);
 /// `endAfter`, one still running that many milliseconds after its own code began is ended there
 /// with TerminateProcess, as `taskkill /f` ends it, and answers 124.
 int runCommandAfter(int words, unsigned long endAfter = 0xFFFFFFFF);
+
+/// Runs the command line that follows the helper's first `words` words as runCommandAfter does,
+/// and ends it with TerminateProcess, answering 124, once `file` exists.
+int runCommandUntilFileExists(int words, const std::string& file);
