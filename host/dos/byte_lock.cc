@@ -26,3 +26,24 @@ FileFailure lockFailure(unsigned error) {
   return error == kDosLockViolation ? kPermissionDenied
                                     : failureOfDosError(lastDosError(), DosStep::kUse);
 }
+
+DosAnswer transferWithin(unsigned handle, std::uint32_t offset, const void* bytes, unsigned count,
+                         bool write, TicksWaited& wait) {
+  for (;;) {
+    forgetCriticalError();
+    DosAnswer answer = dosSeek(handle, offset);
+    if (!answer.failed) {
+      answer = dosFileService(write ? 0x4000 : 0x3F00, handle, count, offsetOf(bytes));
+    }
+    if (!answer.failed) return answer;
+    answer.value = lastDosError();
+    if (answer.value != kDosLockViolation && !(!write && answer.value == kDosAccessDenied)) {
+      return answer;
+    }
+    if (!stillWaiting(wait)) {
+      answer.value = kDosLockViolation;  // the wait is over
+      return answer;
+    }
+    releaseTimeSlice();  // to the node that holds the lock, under a multitasker
+  }
+}

@@ -106,18 +106,8 @@ class DosFile final : public File {
   // that another program's lock refuses, taken after the check, is made again until the lock's
   // wait is over.
   FileFailure put(std::uint32_t offset, const void* bytes, unsigned count) {
-    DosAnswer answer;
-    for (;;) {
-      forgetCriticalError();
-      answer = dosSeek(handle_, offset);
-      if (!answer.failed) answer = dosWrite(handle_, bytes, count);
-      if (!answer.failed) break;
-      const unsigned error = lastDosError();
-      if (error != kDosLockViolation || !stillWaiting(lockWait_)) {
-        return failureOfDosError(error, DosStep::kUse);
-      }
-      releaseTimeSlice();
-    }
+    const DosAnswer answer = transferWithin(handle_, offset, bytes, count, true, lockWait_);
+    if (answer.failed) return failureOfDosError(answer.value, DosStep::kUse);
     if (answer.value < count) return kDiskFull;
     if (offset + count > length_) length_ = offset + count;
     return kFileOk;

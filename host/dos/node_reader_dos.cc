@@ -43,21 +43,9 @@ class DosNodeReader final : public NodeReader {
   }
 
   BytesRead readAt(std::uint32_t offset, void* bytes, std::size_t count) override {
-    DosAnswer answer;
-    for (;;) {
-      forgetCriticalError();
-      answer = dosSeek(handle_, offset);
-      if (!answer.failed) answer = dosRead(handle_, bytes, count);
-      if (!answer.failed) break;
-      // dosemu2 answers a read of bytes that a Linux program holds locked with access denied,
-      // which no read of a file opened for reading meets otherwise: a lock, waited for too.
-      const unsigned error = lastDosError();
-      if (error != kDosLockViolation && error != kDosAccessDenied) {
-        return {failureOfDosError(error, DosStep::kUse), 0};
-      }
-      if (!stillWaiting(lockWait_)) return {kPermissionDenied, 0};
-      releaseTimeSlice();  // to the node that holds the lock, under a multitasker
-    }
+    const DosAnswer answer =
+        transferWithin(handle_, offset, bytes, static_cast<unsigned>(count), false, lockWait_);
+    if (answer.failed) return {failureOfDosError(answer.value, DosStep::kUse), 0};
     return {kFileOk, answer.value};  // DOS reads all that the file holds of them at once
   }
 
