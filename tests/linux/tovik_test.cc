@@ -258,10 +258,25 @@ TEST_F(KeyWaitTest, DiscardsKeysTypedAheadOrDuringThePauseAndShowsNone) {
 
   EXPECT_EQ(terminal.outcome().status, 1);
   const std::string& screen = terminal.outcome().out;
-  // Nothing typed shows after the prompt: the terminal echoes only the key typed ahead.
-  EXPECT_THAT(screen,
-              EndsWith("\r\n\r\n" + coloured(96, report("Path/File access error", "0001:0000")) +
-                       "\r\n\r\n" + coloured(96, kKeyPrompt) + "\r\n"));
+  // Nothing typed shows after the prompt. The terminal echoes the key typed ahead, wherever the
+  // screen stood when it came: before the report, or on a busy machine after it. So that one
+  // echo, before the prompt, is taken out before the screen is compared.
+  const std::string prompt = coloured(96, kKeyPrompt) + "\r\n";
+  const std::string expected = "\r\n\r\n" +
+                               coloured(96, report("Path/File access error", "0001:0000")) +
+                               "\r\n\r\n" + prompt;
+  ASSERT_THAT(screen, EndsWith(prompt));
+  const auto endsAsExpected = [&](const std::string& text) {
+    return text.size() >= expected.size() &&
+           text.compare(text.size() - expected.size(), expected.size(), expected) == 0;
+  };
+  bool shown = endsAsExpected(screen);
+  for (std::size_t at = screen.find('a'); !shown && at < screen.size() - prompt.size();
+       at = screen.find('a', at + 1)) {
+    shown = endsAsExpected(std::string(screen).erase(at, 1));
+  }
+  EXPECT_TRUE(shown) << "a key shows after the prompt, or the screen is not the report's: "
+                     << ::testing::PrintToString(screen);
   EXPECT_EQ(terminal.localModes() & kCookedModes, kCookedModes);
 }
 
