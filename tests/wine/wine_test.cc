@@ -37,11 +37,26 @@ std::string plainText(const std::string& screen) {
   return std::regex_replace(screen, controls, "");
 }
 
+// Runs `launch` under wine as runPiped does, started again, twice at the most, where wine itself
+// failed to start a program on a busy machine: a helper's 125 (the program could not start) or
+// wine's own start-up error, with nothing on standard output. Neither is ever the tool's answer.
+Outcome runUnderWine(const Launch& launch) {
+  static const std::regex wineFailed("(^|\n)wine: |explorer process failed to start");
+  Outcome outcome;
+  for (int tries = 0; tries < 3; ++tries) {
+    outcome = runPiped(launch);
+    const bool started = !outcome.out.empty() ||
+                         (outcome.status != 125 && !std::regex_search(outcome.err, wineFailed));
+    if (started) break;
+  }
+  return outcome;
+}
+
 class WineTest : public NodeDirectoryTest {
  protected:
   Outcome run(std::vector<std::string> args, std::function<void()> inChild = nullptr) const {
     args.insert(args.begin(), TOVIK_EXE);
-    return runPiped(Launch{WINE_PATH, args, dir_.string(), std::move(inChild)});
+    return runUnderWine(Launch{WINE_PATH, args, dir_.string(), std::move(inChild)});
   }
 };
 
@@ -102,10 +117,10 @@ TEST_F(WineTest, ALockOnTheWordsOrOnTheRunsByteIsWaitedForThenStopsTheFirstWord)
     fs::remove(node());
     const auto start = std::chrono::steady_clock::now();
     const Outcome outcome =
-        runPiped(Launch{WINE_PATH,
-                        {HOLD_OPEN_EXE, c.access, "rwd", windowsPath(TOVIK_EXE), "/HS"},
-                        dir_.string(),
-                        nullptr});
+        runUnderWine(Launch{WINE_PATH,
+                            {HOLD_OPEN_EXE, c.access, "rwd", windowsPath(TOVIK_EXE), "/HS"},
+                            dir_.string(),
+                            nullptr});
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (c.letGo) {
@@ -137,7 +152,7 @@ TEST_F(WineTest, CmdHandsOverTheSwitchWholeOnlyWhenItComesLast) {
   for (const auto& line : lines) {
     fs::remove(node());
     const Outcome outcome =
-        runPiped(Launch{WINE_PATH, {"cmd", "/c", line.line}, dir_.string(), nullptr});
+        runUnderWine(Launch{WINE_PATH, {"cmd", "/c", line.line}, dir_.string(), nullptr});
     EXPECT_EQ(outcome.status, line.sets ? kFloorSet : kSwitchesListed) << line.line;
     EXPECT_EQ(readNode(), line.sets ? freshNodeFile(1, 1, 0) : Bytes()) << line.line;
   }
@@ -167,10 +182,10 @@ TEST_F(WineTest, TheScheduledTasksCommandsLogOnlyAFailure) {
       command.replace(at, 9, tribbs);
     }
     const auto runTask = [&] {
-      return runPiped(Launch{WINE_PATH, {"cmd", "/c", command}, dir_.string(), [] {
-                               setenv("WINEPATH",
-                                      windowsPath(fs::path(TOVIK_EXE).parent_path()).c_str(), 1);
-                             }});
+      return runUnderWine(
+          Launch{WINE_PATH, {"cmd", "/c", command}, dir_.string(), [] {
+                   setenv("WINEPATH", windowsPath(fs::path(TOVIK_EXE).parent_path()).c_str(), 1);
+                 }});
     };
     fs::remove_all(dir_ / "TRIBBS");
     fs::create_directories(node);
@@ -211,11 +226,11 @@ TEST_F(WineTest, OnlyAHolderThatSharesNoWritingRefusesTheNodeFile) {
   for (const auto& holder : holders) {
     const std::string name = std::string(holder.access) + " shared " + holder.share;
     fs::remove(node());
-    const Outcome outcome =
-        runPiped(Launch{WINE_PATH,
-                        {HOLD_OPEN_EXE, holder.access, holder.share, windowsPath(TOVIK_EXE), "/HS"},
-                        dir_.string(),
-                        nullptr});
+    const Outcome outcome = runUnderWine(
+        Launch{WINE_PATH,
+               {HOLD_OPEN_EXE, holder.access, holder.share, windowsPath(TOVIK_EXE), "/HS"},
+               dir_.string(),
+               nullptr});
     if (holder.refused) {
       EXPECT_EQ(outcome.out, kDosScreens.failedToOpen(report("Permission denied", "0001:0000")))
           << name;
@@ -235,7 +250,7 @@ TEST_F(WineTest, TovikLsReadsBackTheFloorsThatTovikSet) {
   for (const auto& [node, floorSwitch] : {std::pair{"n1", "/24"}, std::pair{"n2", "/hs"}}) {
     fs::create_directories(dir_ / node);
     const Outcome set =
-        runPiped(Launch{WINE_PATH, {TOVIK_EXE, floorSwitch}, (dir_ / node).string(), nullptr});
+        runUnderWine(Launch{WINE_PATH, {TOVIK_EXE, floorSwitch}, (dir_ / node).string(), nullptr});
     ASSERT_EQ(set.status, 0) << set.out;
   }
   fs::create_directories(dir_ / "upper");
@@ -247,22 +262,22 @@ TEST_F(WineTest, TovikLsReadsBackTheFloorsThatTovikSet) {
   fs::create_directories(dir_ / "none");
   fs::create_directories(dir_ / "dir" / "node.dat");
   Outcome outcome =
-      runPiped(Launch{WINE_PATH,
-                      {TOVIKLS_EXE, "n1", "n2", "upper", "odd", "short", "none", "dir", "gone"},
-                      dir_.string(),
-                      nullptr});
+      runUnderWine(Launch{WINE_PATH,
+                          {TOVIKLS_EXE, "n1", "n2", "upper", "odd", "short", "none", "dir", "gone"},
+                          dir_.string(),
+                          nullptr});
   EXPECT_EQ(outcome.out,
             "n1: /24\r\nn2: /HS\r\nupper: /12\r\n"
             "odd: words 0 0 1, which no switch writes\r\n"
             "short: node.dat shorter than 123 bytes\r\nnone: no node.dat\r\n"
             "dir: node.dat is a directory\r\ngone: Path not found\r\n");
   EXPECT_EQ(outcome.status, 1);
-  outcome = runPiped(Launch{WINE_PATH, {TOVIKLS_EXE}, (dir_ / "n1").string(), nullptr});
+  outcome = runUnderWine(Launch{WINE_PATH, {TOVIKLS_EXE}, (dir_ / "n1").string(), nullptr});
   EXPECT_EQ(outcome.out, ".: /24\r\n");
   EXPECT_EQ(outcome.status, 0);
   // A folder that ends in its separator, given as Windows or as Linux writes it.
   const std::string n2 = windowsPath((dir_ / "n2").string()) + "\\";
-  outcome = runPiped(Launch{WINE_PATH, {TOVIKLS_EXE, n2, "n1/"}, dir_.string(), nullptr});
+  outcome = runUnderWine(Launch{WINE_PATH, {TOVIKLS_EXE, n2, "n1/"}, dir_.string(), nullptr});
   EXPECT_EQ(outcome.out, n2 + ": /HS\r\nn1/: /24\r\n");
   EXPECT_EQ(outcome.status, 0);
 }
@@ -280,10 +295,10 @@ TEST_F(WineTest, TovikLsReadsBesideEveryHolderThatLetsOthersRead) {
     const std::string name = std::string(holder.access) + " shared " + holder.share;
     writeNode(freshNodeFile(1, 1, 0));
     const Outcome outcome =
-        runPiped(Launch{WINE_PATH,
-                        {HOLD_OPEN_EXE, holder.access, holder.share, windowsPath(TOVIKLS_EXE)},
-                        dir_.string(),
-                        nullptr});
+        runUnderWine(Launch{WINE_PATH,
+                            {HOLD_OPEN_EXE, holder.access, holder.share, windowsPath(TOVIKLS_EXE)},
+                            dir_.string(),
+                            nullptr});
     EXPECT_EQ(outcome.out, holder.refused ? ".: Permission denied\r\n" : ".: /24\r\n") << name;
     EXPECT_EQ(outcome.status, holder.refused ? 1 : 0) << name;
     EXPECT_EQ(readNode(), freshNodeFile(1, 1, 0)) << name;
@@ -303,10 +318,10 @@ TEST_F(WineTest, TovikLsWaitsForARunsLockOnItsByte) {
     writeNode(freshNodeFile(1, 1, 0));
     const auto start = std::chrono::steady_clock::now();
     const Outcome outcome =
-        runPiped(Launch{WINE_PATH,
-                        {HOLD_OPEN_EXE, c.access, "rwd", windowsPath(TOVIKLS_EXE)},
-                        dir_.string(),
-                        nullptr});
+        runUnderWine(Launch{WINE_PATH,
+                            {HOLD_OPEN_EXE, c.access, "rwd", windowsPath(TOVIKLS_EXE)},
+                            dir_.string(),
+                            nullptr});
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(outcome.out, c.letGo ? ".: /24\r\n" : ".: Permission denied\r\n") << c.access;
@@ -328,7 +343,7 @@ TEST_F(WineTest, AWriteBackThatFailsIsReportedInPlaceOfTheConfirmation) {
           {"none", kDosScreens.confirmed("High Speed only"), 0},
       },
       [](const std::string& nodeDir) {
-        return runPiped(Launch{WINE_PATH, {TOVIK_EXE, "/HS"}, nodeDir, nullptr});
+        return runUnderWine(Launch{WINE_PATH, {TOVIK_EXE, "/HS"}, nodeDir, nullptr});
       });
   if (!problem.empty()) GTEST_SKIP() << problem;
 }
