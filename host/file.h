@@ -52,7 +52,8 @@ class File {
   /// may be ended too; other runs stay out until releaseWords().
   virtual void wordsWritten() = 0;
 
-  /// Lets go of what guardWords() took; with nothing held it does nothing.
+  /// Lets go of the locks that guardWords() took; with none held it does nothing. What it held
+  /// back stays held until close(): a run that failed inside its words tells of it first.
   virtual void releaseWords() = 0;
 
   /// Writes `count` bytes at the absolute `offset`; a write that stores part of them is made
@@ -65,7 +66,8 @@ class File {
   /// medium that refuses them fails here.
   virtual FileFailure commit() = 0;
 
-  /// Lets go of any lock, then closes the open file; with none open it does nothing and succeeds.
+  /// Lets go of any lock and of what guardWords() held back, which may end the run now, then
+  /// closes the open file; with none open it does nothing and succeeds.
   virtual FileFailure close() = 0;
 
  protected:

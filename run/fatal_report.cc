@@ -51,9 +51,9 @@ void writeReportLine(const FatalError& error, Console& console) {
 }  // namespace
 
 void reportFatal(const FatalError& error, Console& console, File& file) {
-  // The lock and the held signals go before the first byte: a report stalled on its output
-  // neither keeps other runs out nor outlives a signal that would end it. The file stays open until
-  // it is shown.
+  // The lock goes before the first byte, so that a report stalled on its output keeps no other
+  // run out. A signal or a Ctrl-C that came inside the words waits for the report's line, so that
+  // a floor left half written by a failing disk is always told; it ends the run at the close.
   file.releaseWords();
   console.endLine();
   writeReportLine(error, console);

@@ -82,7 +82,6 @@ class LinuxFile final : public File {
     if (locked_) unlockBytes(fd_, 0, 0);
     locked_ = false;
     wordsLength_ = 0;
-    letSignalsThrough();
   }
 
   FileFailure writeAt(std::uint32_t offset, const void* bytes, std::size_t count) override {

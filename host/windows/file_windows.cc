@@ -51,7 +51,6 @@ class WindowsFile final : public File {
   void releaseWords() override {
     if (locked_) unlockBytes(handle_, kRunLockOffset, 1);
     locked_ = false;
-    wordsWritten();
   }
 
   FileFailure writeAt(std::uint32_t offset, const void* bytes, std::size_t count) override {
@@ -79,6 +78,7 @@ class WindowsFile final : public File {
   FileFailure close() override {
     if (handle_ == INVALID_HANDLE_VALUE) return kFileOk;
     releaseWords();
+    leaveWords();  // a Ctrl-C that came inside the words ends the run here
     const BOOL closed = CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
     return closed ? kFileOk : failureOfWindowsError(GetLastError());

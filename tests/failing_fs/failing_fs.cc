@@ -11,18 +11,20 @@
 // write of one byte as a full disk; "high-inodes" one whose inode numbers lie above 2^32, as on a
 // CIFS share of a Windows server; "slow-open" one that takes 5 s to open a file that exists;
 // "slow-close" one that takes 4 s to close one; "slow-write" one whose every write stores its
-// bytes, then takes a second to return, and whose sync takes a second too; "slow-sync" one that
-// takes 4 s to put a file's data on its disk unless the caller is interrupted, and makes the file
-// "syncing" as each sync begins; "slow-unlock" one that grants every lock and takes 4 s to let go
-// of some of a file's bytes (not of the whole file, as every close does), unless the caller is
-// interrupted meanwhile, as a share that honours interrupts answers at once: it makes the file
+// bytes, then takes a second to return, and whose sync takes a second too; "slow-failing-write"
+// one whose writes take a second as well, and which refuses any at offset 103 with EIO; "slow-sync"
+// one that takes 4 s to put a file's data on its disk unless the caller is interrupted, and makes
+// the file "syncing" as each sync begins; "slow-unlock" one that grants every lock and takes 4 s to
+// let go of some of a file's bytes (not of the whole file, as every close does), unless the caller
+// is interrupted meanwhile, as a share that honours interrupts answers at once: it makes the file
 // "unlocking" in the backing directory as each such unlock begins; "two-links" one that says every
 // file has a second name, and lets owners be changed; "none" a working one. Elsewhere no file's
 // owner can be changed.
 //
 // Usage: failing_fs BACKING MOUNTPOINT EIO|ENOSPC|EINTR|ENOLCK|lock-EIO|lock-EINTR|lock-EAGAIN|
 //        byte-without-locks|slow-lock|interrupted-write|half-write|short-write|high-inodes|
-//        slow-open|slow-close|slow-write|slow-sync|slow-unlock|two-links|none
+//        slow-open|slow-close|slow-write|slow-failing-write|slow-sync|slow-unlock|two-links|
+//        none
 // It stays in the foreground until the mount point is unmounted.
 #define FUSE_USE_VERSION 31
 #include <dirent.h>
@@ -93,6 +95,10 @@ int writeFile(const char*, const char* bytes, size_t count, off_t offset, fuse_f
   if (gMode == "half-write" && count > 1) count = 1;
   if (gMode == "short-write" && count == 1) return -ENOSPC;
   if (gMode == "short-write" && count > 1) --count;
+  if (gMode == "slow-failing-write") {
+    ::sleep(1);
+    if (offset == 103) return -EIO;
+  }
   const int written =
       result(static_cast<int>(::pwrite(static_cast<int>(info->fh), bytes, count, offset)));
   if (gMode == "slow-write") ::sleep(1);

@@ -400,6 +400,32 @@ TEST_F(UnattendedTest, ASignalBetweenTheWordsTakesEffectOnlyAfterThem) {
   }
 }
 
+// A word that the disk refuses after a signal came inside the words: the half-written floor is
+// reported before the signal ends the run, which it then does, never with status 0.
+TEST_F(UnattendedTest, ASignalInTheWordsWaitsForTheReportOfAWordThatFailed) {
+  writeNode(freshNodeFile(0, 0, 0));
+  const fs::path screen = dir_ / "screen.txt";
+  const int out = open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(out, 0);
+  // The second word's write is held half a second, then refused as a failing disk refuses it.
+  BackgroundRun tracer(
+      tracedLaunch({"/HS"}, dir_.string(), "pwrite64:error=EIO:delay_enter=500000:when=2"), out);
+  close(out);
+  const pid_t tool = tracedTool(tracer.pid());
+  ASSERT_GT(tool, 0);
+  const auto start = std::chrono::steady_clock::now();
+  while (readNode()[101] != 1 && secondsSince(start) < 10) usleep(1000);
+  ASSERT_EQ(readNode()[101], 1) << "the first word was never written";
+  kill(tool, SIGTERM);
+  ASSERT_TRUE(tracer.endsWithin(10));
+  const Bytes shown = readFileBytes(screen);
+  EXPECT_NE(std::string(shown.begin(), shown.end()).find(report("Device I/O error", "0001:0067")),
+            std::string::npos)
+      << "the signal ended the run before its report";
+  EXPECT_NE(tracer.outcome().status, 0);
+  EXPECT_EQ(wordsOf(readNode()), "1 0 0");
+}
+
 // The signals are held only while the words are written: the unlock of the words' lock and the
 // sync after the last word are steps outside them like any other. SIGTERM sent while a slow share
 // takes its time over either (4 s, unless the caller is interrupted) ends the run then, with every

@@ -590,6 +590,32 @@ TEST_F(WineTest, CtrlCInTheWordsEndsTheRunAfterTheLastWithStatusOne) {
   }
 }
 
+// Ctrl-C once the first word is in, and the disk then refuses the second: the half-written floor
+// is reported before the Ctrl-C ends the run, with status 1.
+TEST_F(WineTest, CtrlCInTheWordsWaitsForTheReportOfAWordThatFailed) {
+  const FailingMount mount(dir_ / "disk", dir_ / "node", "slow-failing-write");
+  if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
+  const fs::path stored = dir_ / "disk" / "node.dat";
+  writeFileBytes(stored, freshNodeFile(0, 0, 0));
+  TerminalRun console(Launch{WINE_PATH,
+                             {ON_CONSOLE_EXE, "17", "-", windowsPath(TOVIK_EXE), "/HS"},
+                             (dir_ / "node").string(),
+                             nullptr});
+  const auto start = std::chrono::steady_clock::now();
+  while (readFileBytes(stored)[101] != 1 &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+    usleep(1000);
+  }
+  ASSERT_EQ(readFileBytes(stored)[101], 1) << "the first word was never written";
+  console.type("\x03");
+  ASSERT_TRUE(console.endsWithin(30)) << console.outcome().out;
+  EXPECT_THAT(plainText(console.outcome().out),
+              HasSubstr(" in module TOVIK    at address 0001:0067"))
+      << "the Ctrl-C ended the run before its report";
+  EXPECT_EQ(console.outcome().status, 1);
+  EXPECT_EQ(readFileBytes(stored), freshNodeFile(1, 0, 0));
+}
+
 // Between two writes the console has the attributes that the run found, so a run ended at any
 // moment by TerminateProcess (taskkill /f) leaves them: ended at moments spread over the whole
 // run, again and again, it never leaves a colour behind. The helper counts each moment from the
