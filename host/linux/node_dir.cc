@@ -54,21 +54,26 @@ NamesLike countNamesLike(int dir, const char* name, char (&first)[256]) {
 }
 
 // Gives root's new file `fd`, made for its owner alone, to the owner and group of the directory
-// `here` that others write, then gives it its mode: 0666 less the umask `mask`, group write where
-// the directory grants it, never everyone's write. So nobody but root may open it before it is
-// the board's. A file system without owners refuses the change, and the file stays root's.
-void giveToDirectoryOwner(int fd, const struct stat& here, mode_t mask) {
+// `here` that others write, then gives it its mode: 0666 less the umask `mask`, but always its
+// owner's reading and writing, group write where the directory grants it, never everyone's
+// write. So nobody but root may open it before it is the board's, and the board may write it
+// after. False, with errno, where it is not the board's: its status unknown, or the change of its
+// owner refused. A file system without owners (a FAT stick mounted for the board) shows the new
+// file as the board's already, so it is asked for no change.
+bool giveToDirectoryOwner(int fd, const struct stat& here, mode_t mask) {
   struct stat file;
-  if (::fstat(fd, &file) != 0) return;
-  if (here.st_uid != file.st_uid || here.st_gid != file.st_gid) {
-    [[maybe_unused]] const int ignored = ::fchown(fd, here.st_uid, here.st_gid);  // no owners
+  if (::fstat(fd, &file) != 0) return false;
+  if ((here.st_uid != file.st_uid || here.st_gid != file.st_gid) &&
+      ::fchown(fd, here.st_uid, here.st_gid) != 0) {
+    return false;
   }
-  mode_t mode = 0666 & ~mask;
+  mode_t mode = (0666 & ~mask) | S_IRUSR | S_IWUSR;
   if (here.st_mode & S_IWGRP) mode |= S_IRGRP | S_IWGRP;
   mode &= ~static_cast<mode_t>(S_IWOTH);
   if (mode != (file.st_mode & 0777)) {
     [[maybe_unused]] const int ignored = ::fchmod(fd, mode);  // no modes: it stays its owner's
   }
+  return true;
 }
 
 // The name by which the kernel opens or links the file that a descriptor holds.
@@ -113,7 +118,12 @@ int createUnnamed(int dir, const char* name, int flags, const struct stat& here,
     if (errno == EISDIR) errno = EOPNOTSUPP;
     return -1;
   }
-  giveToDirectoryOwner(created, here, mask);
+  if (!giveToDirectoryOwner(created, here, mask)) {
+    const int refused = errno == EOPNOTSUPP ? EPERM : errno;  // not "no unnamed files"
+    ::close(created);  // unnamed, it is gone with its descriptor
+    errno = refused;
+    return -1;
+  }
   if (linkUnnamed(created, dir, name) == 0) return created;
   const int error = errno;
   ::close(created);
@@ -123,10 +133,25 @@ int createUnnamed(int dir, const char* name, int flags, const struct stat& here,
   return -1;
 }
 
+// Takes back the file `created` that was made as `name` in `dir` and could not be given away:
+// its name goes, unless another file stands there by now. -1, with the errno that refused it.
+int removeCreated(int created, int dir, const char* name) {
+  const int refused = errno;
+  struct stat made, named;
+  const bool known = ::fstat(created, &made) == 0;
+  const bool same = known && ::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    made.st_dev == named.st_dev && made.st_ino == named.st_ino;
+  ::close(created);  // first: some file systems only hide a name whose file is still open
+  if (!known || same) ::unlinkat(dir, name, 0);
+  errno = refused;
+  return -1;
+}
+
 // Creates `name` in `dir`, whose status is `here` and which others may write, never anywhere
 // else. Root's new file is the board's before it has a name where the file system allows it;
 // where it does not, it is given away before any signal may end the run and before it is judged,
-// so that only SIGKILL in that moment may leave one that only root may write.
+// so that only SIGKILL in that moment may leave one that only root may write. One that cannot be
+// given away is not left: -1, with the errno that refused it.
 int createWhereOthersWrite(int dir, const char* name, int flags, const struct stat& here,
                            uid_t user) {
   if (user != 0) return ::openat(dir, name, flags | O_CREAT | O_EXCL, 0666);
@@ -136,7 +161,9 @@ int createWhereOthersWrite(int dir, const char* name, int flags, const struct st
   int created = createUnnamed(dir, name, flags, here, mask);
   if (created < 0 && errno == EOPNOTSUPP) {
     created = ::openat(dir, name, flags | O_CREAT | O_EXCL, 0600);
-    if (created >= 0) giveToDirectoryOwner(created, here, mask);
+    if (created >= 0 && !giveToDirectoryOwner(created, here, mask)) {
+      created = removeCreated(created, dir, name);
+    }
   }
   const int error = errno;
   setSignalMask(saved);

@@ -18,13 +18,14 @@
 // let go of some of a file's bytes (not of the whole file, as every close does), unless the caller
 // is interrupted meanwhile, as a share that honours interrupts answers at once: it makes the file
 // "unlocking" in the backing directory as each such unlock begins; "two-links" one that says every
-// file has a second name, and lets owners be changed; "none" a working one. Elsewhere no file's
-// owner can be changed.
+// file has a second name, and lets owners be changed; "one-owner" a working one whose every file
+// shows the owner and group of BACKING itself, as a FAT stick mounted for one user shows them;
+// "none" a working one. Elsewhere no file's owner can be changed.
 //
 // Usage: failing_fs BACKING MOUNTPOINT EIO|ENOSPC|EINTR|ENOLCK|lock-EIO|lock-EINTR|lock-EAGAIN|
 //        byte-without-locks|slow-lock|interrupted-write|half-write|short-write|high-inodes|
 //        slow-open|slow-close|slow-write|slow-failing-write|slow-sync|slow-unlock|two-links|
-//        none
+//        one-owner|none
 // It stays in the foreground until the mount point is unmounted.
 #define FUSE_USE_VERSION 31
 #include <dirent.h>
@@ -55,6 +56,11 @@ int getAttributes(const char* path, struct stat* status, fuse_file_info* info) {
                           : result(::lstat(backing(path).c_str(), status));
   if (gMode == "high-inodes") status->st_ino += kHighInodes;
   if (gMode == "two-links" && S_ISREG(status->st_mode)) status->st_nlink = 2;
+  struct stat owner;
+  if (gMode == "one-owner" && ::stat(gBacking.c_str(), &owner) == 0) {
+    status->st_uid = owner.st_uid;
+    status->st_gid = owner.st_gid;
+  }
   return answer;
 }
 

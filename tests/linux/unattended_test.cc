@@ -238,6 +238,10 @@ TEST_F(UnattendedTest, RootsNewNodeFileIsWritableByThoseWhoWriteTheDirectory) {
       {"root's 0777 directory", 0, 0, 0777, 0664},
       {"root's 0777 directory, under umask 0", 0, 0, 0777, 0664, 0},
       {"root's 1777 directory", 0, 0, 01777, 0664},
+      // The board writes its file whatever root's umask takes away.
+      {"the board's 0755 directory, under umask 0277", kBoard, kBoardGroup, 0755, 0600, 0277},
+      {"root's 2775 directory of the board's group, under umask 0277", 0, kBoardGroup, 02775, 0660,
+       0277},
   };
   const std::string program = toolCopyIn(dir_.string());
   for (const auto& c : cases) {
@@ -290,18 +294,63 @@ TEST_F(UnattendedTest, RootsNewFileIsNeverWritableByOthersBeforeItIsTheBoards) {
   EXPECT_EQ(made.st_mode & 07777, 0664);
 }
 
-TEST_F(UnattendedTest, AFileSystemWithoutOwnersStillGetsTheWords) {
+// A file system without owners, like a FAT stick mounted for the board, shows every file as the
+// board's, root's new one too: it gets the words. One that refuses the change of owner and shows
+// the new file as root's is refused, and leaves no file that the board could not write.
+TEST_F(UnattendedTest, RootsNewFileOnAFileSystemWithoutOwnersIsTheBoardsOrNone) {
   if (!runsAsRoot()) GTEST_SKIP() << "needs root, to create a file in another user's directory";
-  // Like a FAT stick mounted for one user: every file is that user's, and chown is refused.
-  FailingMount mount(dir_ / "backing", dir_ / "mount", "none");
-  if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
-  fs::create_directory(dir_ / "backing" / "node1");
-  ASSERT_EQ(chown((dir_ / "backing" / "node1").c_str(), kBoard, kBoardGroup), 0);
-  const fs::path node = dir_ / "mount" / "node1";
-  const Outcome outcome = runIn(node, "/HS");
-  EXPECT_EQ(outcome.out, kLinuxScreens.confirmed("High Speed only"));
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(readFileBytes(dir_ / "backing" / "node1" / "node.dat"), freshNodeFile(1, 1, 1));
+  const struct {
+    const char* mode;
+    const char* shown;
+    int status;
+  } cases[] = {
+      {"one-owner", nullptr, 0},
+      {"none", "Path/File access error", 1},
+  };
+  for (const auto& c : cases) {
+    const fs::path backing = dir_ / (std::string("backing-") + c.mode);
+    fs::create_directories(backing / "node1");
+    ASSERT_EQ(chown(backing.c_str(), kBoard, kBoardGroup), 0);
+    ASSERT_EQ(chown((backing / "node1").c_str(), kBoard, kBoardGroup), 0);
+    FailingMount mount(backing, dir_ / (std::string("mount-") + c.mode), c.mode);
+    if (!mount.problem().empty()) GTEST_SKIP() << mount.problem();
+    const Outcome outcome = runIn(dir_ / (std::string("mount-") + c.mode) / "node1", "/HS");
+    EXPECT_EQ(outcome.status, c.status) << c.mode << ": " << outcome.out;
+    if (c.shown == nullptr) {
+      EXPECT_EQ(outcome.out, kLinuxScreens.confirmed("High Speed only")) << c.mode;
+      EXPECT_EQ(readFileBytes(backing / "node1" / "node.dat"), freshNodeFile(1, 1, 1)) << c.mode;
+    } else {
+      EXPECT_NE(outcome.out.find(report(c.shown, "0001:0000")), std::string::npos)
+          << c.mode << ": " << outcome.out;
+      EXPECT_FALSE(fs::exists(backing / "node1" / "node.dat")) << c.mode;
+    }
+  }
+}
+
+// Root's new file whose change of owner the kernel refuses, whatever the reason (a user
+// namespace without the board's user, a quota, a failing disk), is never named: the run fails,
+// and the directory holds no node.dat.
+TEST_F(UnattendedTest, RootsNewFileThatCannotBeTheBoardsIsNeverNamed) {
+  if (!runsAsRoot()) GTEST_SKIP() << "needs root, to create a file in another user's directory";
+  if (behindAnEmulator()) GTEST_SKIP() << "qemu-user's calls are not the tool's";
+  const struct {
+    const char* inject;
+    const char* shown;
+  } cases[] = {
+      {"fchown:error=EINVAL", "Path/File access error"},
+      {"fchown:error=EPERM", "Path/File access error"},
+      {"fchown:error=EDQUOT", "Too many files"},
+      {"fchown:error=EIO", "Device I/O error"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir_ / "node");
+    const fs::path node = makeDirectory("node", kBoard, kBoardGroup, 0755);
+    const Outcome outcome = runPiped(tracedLaunch({"/HS"}, node.string(), c.inject));
+    EXPECT_EQ(outcome.status, 1) << c.inject << ": " << outcome.out;
+    EXPECT_NE(outcome.out.find(report(c.shown, "0001:0000")), std::string::npos)
+        << c.inject << ": " << outcome.out;
+    EXPECT_FALSE(fs::exists(node / "node.dat")) << c.inject;
+  }
 }
 
 TEST_F(UnattendedTest, RunsThatOverlapNeverMixFloors) {
