@@ -1,6 +1,7 @@
 // The console on Linux: standard output, ANSI colours on a terminal, termios key wait.
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ constexpr char kResetForeground[] = "\033[39m";
 termios gSavedModes;
 
 void restoreAndDie(int signal) {
+  ::tcflush(STDIN_FILENO, TCIFLUSH);  // the keys typed in the wait were the run's, not the shell's
   ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
   ::raise(signal);  // the handler was reset to the default on entry, so this ends the process
 }
@@ -66,6 +68,34 @@ class EndingSignals {
   KernelSignals savedMask_ = 0;
 };
 
+// Drops every key typed so far: true when a Ctrl-C, the terminal's `interrupt` key, was among
+// them, as one typed after the pause would end the wait, so that a Ctrl-C is never lost.
+bool dropTypedKeys(cc_t interrupt) {
+  bool interrupted = false;
+  int waiting = 0;
+  char keys[64];
+  while (::ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0) {
+    const ssize_t got = ::read(STDIN_FILENO, keys, sizeof keys);
+    if (got <= 0) break;
+    if (interrupt != _POSIX_VDISABLE &&
+        std::memchr(keys, interrupt, static_cast<std::size_t>(got)) != nullptr) {
+      interrupted = true;
+    }
+  }
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
+  return interrupted;
+}
+
+// Takes the rest of a key that sends several bytes (an arrow: ESC [ A), which a slow line brings
+// a byte at a time: each byte that follows within a tenth of a second, for a second at the most.
+void takeRestOfKey() {
+  const double end = secondsNow() + 1;
+  pollfd wait = {STDIN_FILENO, POLLIN, 0};
+  char byte;
+  while (secondsNow() < end && ::poll(&wait, 1, 100) > 0 && ::read(STDIN_FILENO, &byte, 1) > 0) {
+  }
+}
+
 // Waits for a key on standard input, or until one of the signals held back is sent.
 void waitForKeyOrSignal(KernelSignals held) {
   // A terminal opened non-blocking may answer that no key is there after all: then wait again.
@@ -75,7 +105,9 @@ void waitForKeyOrSignal(KernelSignals held) {
     if (waits[1].revents != 0) break;
     if (waits[0].revents == 0) continue;
     char key;
-    if (::read(STDIN_FILENO, &key, 1) >= 0 || (errno != EINTR && errno != EAGAIN)) break;
+    const ssize_t got = ::read(STDIN_FILENO, &key, 1);
+    if (got > 0 && key == '\033') takeRestOfKey();
+    if (got >= 0 || (errno != EINTR && errno != EAGAIN)) break;
   }
   if (heldSent >= 0) ::close(heldSent);
 }
@@ -132,9 +164,8 @@ class LinuxConsole final : public Console, OutputSink {
     const timespec pause = {kKeyWaitPauseMilliseconds / 1000,
                             kKeyWaitPauseMilliseconds % 1000 * 1000L * 1000};
     ::nanosleep(&pause, nullptr);
-    ::tcflush(STDIN_FILENO, TCIFLUSH);
     // A key, or one of the signals held back, which ends the run once the terminal is back.
-    waitForKeyOrSignal(signals.held());
+    if (!dropTypedKeys(gSavedModes.c_cc[VINTR])) waitForKeyOrSignal(signals.held());
 
     // Flushing drops the rest of a key that sends several bytes, such as an arrow.
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedModes);

@@ -294,17 +294,48 @@ TEST_F(KeyWaitTest, WaitsForAKeyOnANonBlockingTerminal) {
   EXPECT_EQ(terminal.localModes() & kCookedModes, kCookedModes);
 }
 
+// A key ends the wait, Ctrl-C too, and leaves none of its bytes for the shell: an arrow's three,
+// sent at once or a byte at a time, as a slow serial line brings them.
 TEST_F(KeyWaitTest, ControlCIsAKeyAndArrowKeysLeaveNothingBehind) {
-  for (const std::string key : {"\003", "\033[A"}) {
+  const struct {
+    const char* name;
+    std::vector<std::string> pieces;  // typed 30 ms apart
+  } keys[] = {
+      {"Ctrl-C", {"\003"}},
+      {"an arrow", {"\033[A"}},
+      {"an arrow a byte at a time", {"\033", "[", "A"}},
+  };
+  for (const auto& key : keys) {
     TerminalRun terminal(launch({"/24"}));
-    ASSERT_TRUE(terminal.waitFor(kKeyPrompt, 10));
+    ASSERT_TRUE(terminal.waitFor(kKeyPrompt, 10)) << key.name;
     usleep(1200 * 1000);  // past the pause
-    terminal.type(key);
-    ASSERT_TRUE(terminal.endsWithin(5));
-    EXPECT_EQ(terminal.outcome().status, 1);
-    EXPECT_EQ(terminal.localModes() & kCookedModes, kCookedModes);
-    EXPECT_EQ(terminal.pendingInput(), 0) << "left for the shell: " << key.substr(1);
+    for (const std::string& piece : key.pieces) {
+      terminal.type(piece);
+      usleep(30 * 1000);
+    }
+    ASSERT_TRUE(terminal.endsWithin(5)) << key.name;
+    EXPECT_EQ(terminal.outcome().status, 1) << key.name;
+    EXPECT_EQ(terminal.localModes() & kCookedModes, kCookedModes) << key.name;
+    // The terminal is back in its line mode, which counts a line only once it is ended: the
+    // shell's Enter ends it, and finds only itself there.
+    terminal.type("\n");
+    for (int tries = 0; tries < 200 && terminal.pendingInput() == 0; ++tries) usleep(10 * 1000);
+    EXPECT_EQ(terminal.pendingInput(), 1) << key.name << ": bytes left for the shell";
   }
+}
+
+// A Ctrl-C typed in the pause after the prompt, whose keys are dropped, still ends the wait, as
+// one typed after it does: it is never lost. The pause is held 1.5 s longer by strace, so that
+// the Ctrl-C is in it for certain.
+TEST_F(KeyWaitTest, ControlCInThePauseEndsTheWait) {
+  TerminalRun terminal(
+      tracedLaunch({"/24"}, dir_.string(), "clock_nanosleep,nanosleep:delay_exit=1500000"));
+  ASSERT_TRUE(terminal.waitFor(kKeyPrompt, 10)) << terminal.outcome().out;
+  terminal.type("x\003");
+  ASSERT_TRUE(terminal.endsWithin(5)) << "the Ctrl-C was lost with the keys typed in the pause";
+  EXPECT_EQ(terminal.outcome().status, 1);
+  EXPECT_EQ(terminal.localModes() & kCookedModes, kCookedModes);
+  EXPECT_EQ(terminal.pendingInput(), 0);
 }
 
 TEST_F(KeyWaitTest, RestoresTheTerminalWhenASignalEndsTheWait) {
@@ -324,11 +355,13 @@ TEST_F(KeyWaitTest, RestoresTheTerminalWhenASignalEndsTheWait) {
       const std::string name = std::string(failure.name) + ", " + strsignal(signal);
       TerminalRun terminal(toolLaunch({"/24"}, failure.dir.string(), noCoreDump));
       ASSERT_TRUE(terminal.waitFor(kKeyPrompt, 10)) << name;
+      terminal.type("abc");  // in the pause: the wait's keys, none of them the shell's
       usleep(100 * 1000);
       terminal.send(signal);
       ASSERT_TRUE(terminal.endsWithin(5)) << name;
       EXPECT_EQ(terminal.outcome().signal, signal) << name;
       EXPECT_EQ(terminal.localModes() & kCookedModes, kCookedModes) << name;
+      EXPECT_EQ(terminal.pendingInput(), 0) << name << ": keys left for the shell";
       EXPECT_FALSE(leavesAColour(terminal.outcome().out)) << name;
     }
   }
