@@ -11,11 +11,13 @@ namespace {
 
 // Standard input, for the key wait's handler.
 HANDLE gInput = nullptr;
+volatile LONG gEnded = 0;  // a Ctrl-C, Ctrl-Break or closing came in the wait, the pause too
 
 // Ctrl-C, Ctrl-Break and the console's closing end the key wait as a key does, so that the run
 // ends as every reported run ends: with its status, and the console as it found it. A closing
 // console is held until the run has ended, which the system waits a few seconds for.
 BOOL WINAPI endTheWait(DWORD event) {
+  InterlockedExchange(&gEnded, 1);
   INPUT_RECORD key = {};
   key.EventType = KEY_EVENT;
   key.Event.KeyEvent.bKeyDown = TRUE;
@@ -25,6 +27,19 @@ BOOL WINAPI endTheWait(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
   Sleep(INFINITE);
   return TRUE;
+}
+
+// True when a Ctrl-C stands among the input records not read yet, as a key where the input mode
+// leaves Ctrl-C to the program.
+bool ctrlCTyped() {
+  INPUT_RECORD records[64];
+  DWORD count = 0;
+  if (!PeekConsoleInputA(gInput, records, 64, &count)) return false;
+  for (DWORD i = 0; i < count; ++i) {
+    const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+    if (records[i].EventType == KEY_EVENT && key.bKeyDown && key.uChar.AsciiChar == 3) return true;
+  }
+  return false;
 }
 
 class WindowsConsole final : public Console, OutputSink {
@@ -65,6 +80,7 @@ class WindowsConsole final : public Console, OutputSink {
   void waitForKey(std::string_view prompt) override {
     out_.flush();
     gInput = GetStdHandle(STD_INPUT_HANDLE);
+    InterlockedExchange(&gEnded, 0);
     DWORD inputMode;
     const bool console = GetConsoleMode(gInput, &inputMode) != 0;
     if (console) SetConsoleCtrlHandler(endTheWait, TRUE);
@@ -76,10 +92,13 @@ class WindowsConsole final : public Console, OutputSink {
     // echoed or edited; Ctrl-C, where the mode makes it an event rather than a key, ends the
     // wait through endTheWait.
     Sleep(kKeyWaitPauseMilliseconds);
+    // The keys typed so far are dropped; but a Ctrl-C among them, as an event or as a key, ends
+    // the wait as one typed after the pause does: a Ctrl-C is never lost.
+    const bool ended = ctrlCTyped() || InterlockedCompareExchange(&gEnded, 0, 0) != 0;
     FlushConsoleInputBuffer(gInput);
     INPUT_RECORD record;
     DWORD count = 0;
-    while (ReadConsoleInputA(gInput, &record, 1, &count) && count == 1) {
+    while (!ended && ReadConsoleInputA(gInput, &record, 1, &count) && count == 1) {
       if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
     }
     FlushConsoleInputBuffer(gInput);

@@ -671,18 +671,25 @@ TEST_F(WineTest, ARunEndedAtAnyMomentLeavesTheConsolesAttributes) {
 
 // However the key wait of a failed run ends, the run ends with status 1 and puts the console's
 // input mode back: a key, or Ctrl-C, which the terminal turns into SIGINT and wine into Ctrl-C's
-// event. (Wine sends no Ctrl-Break, nor a console's closing, to a program on a terminal.)
+// event, after the pause or in it (typed as the prompt shows), where the keys typed are dropped
+// but a Ctrl-C is never lost. (Wine sends no Ctrl-Break, nor a console's closing, to a program on
+// a terminal.)
 TEST_F(WineTest, AReportEndsWithStatusOneWhateverEndsItsKeyWait) {
   fs::create_directory(node());  // the open fails, so the report waits for a key
-  for (const std::string key : {"c", "\x03"}) {
-    const std::string name = ::testing::PrintToString(key);
+  const struct {
+    std::string key;
+    bool inThePause;
+  } cases[] = {{"c", false}, {"\x03", false}, {"\x03", true}};
+  for (const auto& c : cases) {
+    const std::string name =
+        ::testing::PrintToString(c.key) + (c.inThePause ? " in the pause" : " after it");
     TerminalRun console(Launch{WINE_PATH,
                                {ON_CONSOLE_EXE, "-", "-", windowsPath(TOVIK_EXE), "/24"},
                                dir_.string(),
                                nullptr});
     ASSERT_TRUE(console.waitFor(kKeyPrompt, 20)) << name;
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // past the pause
-    console.type(key);
+    if (!c.inThePause) std::this_thread::sleep_for(std::chrono::seconds(1));
+    console.type(c.key);
     ASSERT_TRUE(console.endsWithin(10)) << name << ": the wait went on\n" << console.outcome().out;
     EXPECT_EQ(console.outcome().status, 1) << name;
     // Wine moves the cursor over blanks, which plainText drops.
