@@ -112,6 +112,21 @@ void waitForKeyOrSignal(KernelSignals held) {
   if (heldSent >= 0) ::close(heldSent);
 }
 
+// Writes to `fd` once it takes bytes again, where a caller left it non-blocking and it has no
+// room now (EAGAIN): waits for room a tenth of a second at a time, for kMostInterruptedSeconds
+// at the most, so that a line and its colour's reset still go out whole.
+[[gnu::noinline, gnu::cold]] ssize_t writeWhenThereIsRoom(int fd, const char* bytes,
+                                                          std::size_t count) {
+  const double deadline = secondsNow() + kMostInterruptedSeconds;
+  ssize_t written;
+  do {
+    pollfd room = {fd, POLLOUT, 0};
+    ::poll(&room, 1, 100);
+    written = retried(::write, fd, bytes, count);
+  } while (written < 0 && errno == EAGAIN && secondsNow() < deadline);
+  return written;
+}
+
 class LinuxConsole final : public Console, OutputSink {
  public:
   LinuxConsole() {
@@ -186,7 +201,8 @@ class LinuxConsole final : public Console, OutputSink {
 
  private:
   std::size_t sendSome(const char* bytes, std::size_t count, int& error) override {
-    const ssize_t written = retried(::write, output_, bytes, count);
+    ssize_t written = retried(::write, output_, bytes, count);
+    if (written < 0 && errno == EAGAIN) written = writeWhenThereIsRoom(output_, bytes, count);
     if (written <= 0) {
       error = written < 0 ? errno : EIO;
       return 0;

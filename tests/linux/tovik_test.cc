@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -176,6 +177,39 @@ TEST_F(ToolTest, ATerminalShowsTheColoursAndGetsItsColourBack) {
     EXPECT_EQ(terminal.outcome().out, c.screen);
     EXPECT_EQ(terminal.outcome().status, c.status);
   }
+}
+
+// A terminal that a caller left non-blocking, with its output queue all but full, takes a part of
+// a write and then answers that it has no room (EAGAIN): the run waits for room, and the whole
+// screen goes out, each colour with its reset, as the terminal is read again.
+TEST_F(ToolTest, AFullNonBlockingTerminalGetsTheWholeScreen) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK), 0);
+  const std::string filler(64, 'x');
+  while (write(slave, filler.data(), filler.size()) > 0) {
+  }
+  ASSERT_EQ(errno, EAGAIN);
+  BackgroundRun tool(toolLaunch({"/24"}, dir_.string(),
+                                [] {
+                                  setenv("TERM", "xterm", 1);
+                                  unsetenv("NO_COLOR");
+                                }),
+                     slave);
+  close(slave);
+  usleep(300 * 1000);  // the run meets the full queue
+  std::string shown;
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  const auto drain = [&] {
+    char bytes[4096];
+    for (ssize_t got; (got = read(master, bytes, sizeof bytes)) > 0;) shown.append(bytes, got);
+  };
+  while (!tool.endsWithin(0.01)) drain();
+  drain();
+  close(master);
+  EXPECT_EQ(tool.outcome().status, kFloorSet);
+  EXPECT_THAT(shown, EndsWith(kBanner + "\r\n" + coloured(91, "2400 baud minimum") + "\r\n\r\n"));
+  EXPECT_EQ(readNode(), freshNodeFile(1, 1, 0));
 }
 
 TEST_F(ToolTest, NoColourOrADumbTerminalGetsNoEscapeSequence) {
