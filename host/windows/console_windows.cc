@@ -29,17 +29,26 @@ BOOL WINAPI endTheWait(DWORD event) {
   return TRUE;
 }
 
-// True when a Ctrl-C stands among the input records not read yet, as a key where the input mode
-// leaves Ctrl-C to the program.
-bool ctrlCTyped() {
-  INPUT_RECORD records[64];
-  DWORD count = 0;
-  if (!PeekConsoleInputA(gInput, records, 64, &count)) return false;
-  for (DWORD i = 0; i < count; ++i) {
-    const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
-    if (records[i].EventType == KEY_EVENT && key.bKeyDown && key.uChar.AsciiChar == 3) return true;
+// Drops every input record waiting, however many: true when a Ctrl-C was among them, as a key
+// where the input mode leaves Ctrl-C to the program.
+bool dropTypedKeys() {
+  bool ctrlC = false;
+  DWORD waiting = 0;
+  while (GetNumberOfConsoleInputEvents(gInput, &waiting) && waiting > 0) {
+    INPUT_RECORD records[64];
+    DWORD count = 0;
+    if (!ReadConsoleInputA(gInput, records, waiting < 64 ? waiting : 64, &count) || count == 0) {
+      break;
+    }
+    for (DWORD i = 0; i < count; ++i) {
+      const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+      if (records[i].EventType == KEY_EVENT && key.bKeyDown && key.uChar.AsciiChar == 3) {
+        ctrlC = true;
+      }
+    }
   }
-  return false;
+  FlushConsoleInputBuffer(gInput);
+  return ctrlC;
 }
 
 class WindowsConsole final : public Console, OutputSink {
@@ -93,16 +102,18 @@ class WindowsConsole final : public Console, OutputSink {
     // wait through endTheWait.
     Sleep(kKeyWaitPauseMilliseconds);
     // The keys typed so far are dropped; but a Ctrl-C among them, as an event or as a key, ends
-    // the wait as one typed after the pause does: a Ctrl-C is never lost.
-    const bool ended = ctrlCTyped() || InterlockedCompareExchange(&gEnded, 0, 0) != 0;
-    FlushConsoleInputBuffer(gInput);
+    // the wait as one typed after the pause does: a Ctrl-C is never lost. The event is looked
+    // for after the drop, which may have taken the key that its handler wrote.
+    const bool typed = dropTypedKeys();
+    const bool ended = typed || InterlockedCompareExchange(&gEnded, 0, 0) != 0;
     INPUT_RECORD record;
     DWORD count = 0;
     while (!ended && ReadConsoleInputA(gInput, &record, 1, &count) && count == 1) {
       if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
     }
-    FlushConsoleInputBuffer(gInput);
+    // The handler goes first, so that no key it writes is left for the next program.
     SetConsoleCtrlHandler(endTheWait, FALSE);
+    FlushConsoleInputBuffer(gInput);
   }
 
   bool finish() override {

@@ -1,8 +1,10 @@
 // Test helper for Windows: runs a command line on a console it prepares, then tells what the
 // console holds. Usage: on_console ATTRIBUTES KEY PROGRAM [ARGUMENTS]. ATTRIBUTES (two hex
-// digits) are set first, unless "-"; KEY, unless "-", is put in the console's input as a key
-// typed ahead. It writes "on_console began" once it has set the console up, so that a run shows
-// whether wine started it at all. Afterwards it writes "attributes XX", "input mode XXXX, before
+// digits) are set first, unless "-"; KEY, unless "-", is put in the console's input as keys
+// typed ahead, one a letter, "^" standing for Ctrl-C typed as a key: then the input mode leaves
+// Ctrl-C to the program (ENABLE_PROCESSED_INPUT off), as the console would otherwise take it. It
+// writes "on_console began" once it has set the console up, so that a run shows whether wine
+// started it at all. Afterwards it writes "attributes XX", "input mode XXXX, before
 // XXXX", then "row XX TEXT" for each line the program wrote, XX being the attributes of the
 // line's first cell. Ctrl-C, which the terminal sends to both programs, never ends this helper.
 // With END_AFTER_MS set, the program is ended with TerminateProcess that many milliseconds after
@@ -51,7 +53,14 @@ int main() {
   // terminal, so it comes up here, before the program starts, whether or not a key is typed
   // ahead.
   VkKeyScanA('c');
-  if (key != "-") typeAhead(GetStdHandle(STD_INPUT_HANDLE), key[0]);
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (key.find('^') != std::string::npos && GetConsoleMode(input, &mode)) {
+    SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
+  }
+  if (key != "-") {
+    for (char letter : key) typeAhead(input, letter == '^' ? 3 : letter);
+  }
 
   SetConsoleCtrlHandler(keepRunning, TRUE);
   std::printf("on_console began\r\n");

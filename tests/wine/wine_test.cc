@@ -499,7 +499,9 @@ TEST_F(WineTest, TheConsoleShowsColoursAndWaitsForAKeyTypedAfterThePause) {
                              dir_.string(),
                              nullptr});
   ASSERT_TRUE(console.waitFor(kKeyPrompt, 20)) << console.outcome().out;
-  EXPECT_FALSE(console.endsWithin(2)) << "a key typed ahead ended the wait";
+  // Well past the pause, which wine on two cores shared by eight tests and a busy loop once took
+  // more than 2 s to end: a key typed before its end is dropped, and wine's terminal echoes it.
+  EXPECT_FALSE(console.endsWithin(5)) << "a key typed ahead ended the wait";
   console.type("c");
   ASSERT_TRUE(console.endsWithin(10)) << console.outcome().out;
   EXPECT_EQ(console.outcome().status, 1);
@@ -674,6 +676,21 @@ TEST_F(WineTest, ARunEndedAtAnyMomentLeavesTheConsolesAttributes) {
 // event, after the pause or in it (typed as the prompt shows), where the keys typed are dropped
 // but a Ctrl-C is never lost. (Wine sends no Ctrl-Break, nor a console's closing, to a program on
 // a terminal.)
+// A Ctrl-C typed ahead as a key, behind more input records than one look at them takes (40 keys
+// pressed and released), ends the wait once the pause is over: it is never lost among the keys
+// that are dropped.
+TEST_F(WineTest, ACtrlCKeyBehindManyKeysTypedAheadEndsTheWait) {
+  fs::create_directory(node());  // the open fails, so the report waits for a key
+  TerminalRun console(
+      Launch{WINE_PATH,
+             {ON_CONSOLE_EXE, "-", std::string(40, 'a') + "^", windowsPath(TOVIK_EXE), "/24"},
+             dir_.string(),
+             nullptr});
+  ASSERT_TRUE(console.waitFor(kKeyPrompt, 20)) << console.outcome().out;
+  ASSERT_TRUE(console.endsWithin(10)) << "the Ctrl-C was lost among the keys typed ahead";
+  EXPECT_EQ(console.outcome().status, 1);
+}
+
 TEST_F(WineTest, AReportEndsWithStatusOneWhateverEndsItsKeyWait) {
   fs::create_directory(node());  // the open fails, so the report waits for a key
   const struct {
