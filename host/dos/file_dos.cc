@@ -74,7 +74,9 @@ class DosFile final : public File {
       error = lockWithin(handle_, offset, length, lockWait_);
       if (error == 0) {
         dosLock(handle_, offset, length, true);  // only the check: the board reads on
-        return kFileOk;
+        // Locks for the words but "no SHARE" for the run's byte is no answer that there are no
+        // locks here, and no other run would be kept out.
+        return locked_ ? kFileOk : failureOfDosError(kDosInvalidFunction, DosStep::kUse);
       }
     }
     return error == kDosInvalidFunction ? kFileOk : lockFailure(error);

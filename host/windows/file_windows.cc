@@ -38,6 +38,9 @@ class WindowsFile final : public File {
     const DWORD words = lockWithin(handle_, offset, length, true, lockStart_);
     if (words == ERROR_SUCCESS) {
       unlockBytes(handle_, offset, length);  // only the check: the board reads on
+      // Locks for the words but none for the run's byte is no answer that there are no locks
+      // here, and no other run would be kept out.
+      if (!locked_) return lockFailure(byte);
     } else if (!meansNoLocks(words)) {
       return lockFailure(words);
     }

@@ -16,6 +16,9 @@
 //                    above 2 "access denied" (CF set, AX 5) until N timer ticks after the first,
 //                    as dosemu2 answers a read of bytes that a Linux program holds locked,
 //                    and the extended error asked for next (59h) the same
+//        CALLS NOBYTELOCK  the same, and answers every lock call (5Ch) of such a program at
+//                    40000000h or past it "invalid function" (CF set, AX 1), as a redirector
+//                    that keeps locks only near a file's bytes might
 //        CALLS OFF   takes the resident copy out again and writes what it noted, a call a line:
 //                    AX BX CX DX as four hexadecimal words; then "SLICES" and the count of
 //                    2Fh/1680h, "KEYSLICES" and the count of those after the first look for
@@ -29,22 +32,23 @@ extern "C" {
 // Shared by the resident copy and the one that reads it out: the same image, so the same offsets.
 unsigned short callsCount;
 unsigned short callsRecords[4 * 48];
-unsigned short callsSlices;        // the 2Fh/1680h calls
-unsigned short callsKeySlices;     // those after a program's first look for a key
-unsigned short callsPreKeySlices;  // those before it
-unsigned char callsKeyLooked;      // 1 once a program has looked for a key (16h/01h)
-unsigned long callsOldKeyboard;    // the 16h handler before this one
-unsigned long callsOldVector;      // DOS's own handler, as offset and segment
-unsigned long callsOldMultiplex;   // the 2Fh handler before this one
-unsigned short callsShellPsp;      // the PSP of the shell that ran CALLS ON
-unsigned char callsRefuseCommit;   // 1 with NOCOMMIT
-unsigned char callsSlowWrites;     // 1 with SLOW
-unsigned short callsKeysAwaited;   // with KEY: the keys that the held write waits for
-unsigned char callsFileWrites;     // with KEY: the writes to a file, counted up to the held one
-unsigned long callsDenyTicks;      // with DENY: how long reads are denied, from the first
-unsigned long callsDenyStart;      // the BIOS tick count at the first denied read
-unsigned char callsDenyStarted;    // 1 once a read has been denied
-unsigned char callsDenied;         // 1 from a denied read until the extended error is asked
+unsigned short callsSlices;         // the 2Fh/1680h calls
+unsigned short callsKeySlices;      // those after a program's first look for a key
+unsigned short callsPreKeySlices;   // those before it
+unsigned char callsKeyLooked;       // 1 once a program has looked for a key (16h/01h)
+unsigned long callsOldKeyboard;     // the 16h handler before this one
+unsigned long callsOldVector;       // DOS's own handler, as offset and segment
+unsigned long callsOldMultiplex;    // the 2Fh handler before this one
+unsigned short callsShellPsp;       // the PSP of the shell that ran CALLS ON
+unsigned char callsRefuseCommit;    // 1 with NOCOMMIT
+unsigned char callsRefuseByteLock;  // 1 with NOBYTELOCK
+unsigned char callsSlowWrites;      // 1 with SLOW
+unsigned short callsKeysAwaited;    // with KEY: the keys that the held write waits for
+unsigned char callsFileWrites;      // with KEY: the writes to a file, counted up to the held one
+unsigned long callsDenyTicks;       // with DENY: how long reads are denied, from the first
+unsigned long callsDenyStart;       // the BIOS tick count at the first denied read
+unsigned char callsDenyStarted;     // 1 once a read has been denied
+unsigned char callsDenied;          // 1 from a denied read until the extended error is asked
 void callsHandler();
 void callsMultiplexHandler();
 void callsKeyboardHandler();
@@ -71,6 +75,20 @@ callsHandler:                 # INT 21h: the file services listed below
   clc
   lretw $2
 8:
+  cmpb $0x5C, %ah             # with NOBYTELOCK: a lock far past the words, "invalid function"
+  jne 3f
+  cmpb $0, callsRefuseByteLock
+  je 3f
+  cmpw $0x4000, %cx
+  jb 3f
+  call callsFromAProgram
+  jne 3f
+  popw %ds
+  popw %si
+  movw $1, %ax
+  stc
+  lretw $2
+3:
   cmpb $0x3F, %ah             # with DENY: a read from a file answered "access denied"
   jne 0f
   cmpl $0, callsDenyTicks
@@ -346,10 +364,11 @@ int main(int argc, char** argv) {
   const std::string_view command = words.next();
   callsRefuseCommit = command == "NOCOMMIT" ? 1 : 0;
   callsSlowWrites = command == "SLOW" ? 1 : 0;
+  callsRefuseByteLock = command == "NOBYTELOCK" ? 1 : 0;
   if (command == "KEY") callsKeysAwaited = static_cast<unsigned short>(numberOf(words.next()));
   if (command == "DENY") callsDenyTicks = numberOf(words.next());
   if (command == "ON" || command == "NOCOMMIT" || command == "SLOW" || command == "KEY" ||
-      command == "DENY") {
+      command == "DENY" || command == "NOBYTELOCK") {
     noteCalls();
   }
   if (command == "OFF") return readOut();

@@ -82,6 +82,31 @@ TEST_P(ShareTest, OnlyAHolderThatSharesNoWritingOrLocksTheWordsRefusesTheRun) {
   }
 }
 
+// A redirector that keeps locks for the words but answers "invalid function" for the run's byte
+// far past them (CALLS.COM NOBYTELOCK) has locks: that is no answer that there are none, and a
+// run that went on would keep no other run out. With SHARE the run is refused before any word;
+// without it, where the words answer so too, it goes on without locks.
+TEST_P(ShareTest, LocksForTheWordsButNoneForTheRunsByteRefuseTheRun) {
+  const bool share = GetParam();
+  makeNode("NODE", kOld);
+  std::vector<std::string> batch = {"\\CALLS.COM NOBYTELOCK"};
+  const std::vector<std::string> run = runIn("NODE", " /24", ">OUT.TXT");
+  batch.insert(batch.end(), run.begin(), run.end());
+  batch.push_back("\\CALLS.COM OFF >NUL");
+  const BootResult result = boot(batch, Boot{.share = share});
+  ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
+  if (share) {
+    EXPECT_EQ(read("NODE/OUT.TXT"),
+              kDosScreens.failedAWord(report("Advanced feature unavailable", "0001:0065")));
+    EXPECT_EQ(levelOf(read("NODE/LEVEL.TXT")), "1");
+    EXPECT_EQ(readBytes("NODE/NODE.DAT"), kOld);
+  } else {
+    EXPECT_EQ(read("NODE/OUT.TXT"), kDosScreens.confirmed("2400 baud minimum"));
+    EXPECT_EQ(levelOf(read("NODE/LEVEL.TXT")), "0");
+    EXPECT_EQ(readBytes("NODE/NODE.DAT"), withWords(kOld, 1, 1, 0));
+  }
+}
+
 // TOVIKLS.COM beside programs that hold NODE.DAT open (HOLD.COM): it opens for reading only,
 // denying nobody, so a board that lets others read does not stop it, and one that denies
 // reading, or holds the file in compatibility mode, does. A lock on the words stops reads too:
