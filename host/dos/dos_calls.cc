@@ -56,7 +56,7 @@ unsigned dosDeviceInfo(unsigned handle) {
   unsigned ax = 0x4400, dx;
   bool carry;
   asm volatile("int $0x21" : "+a"(ax), "=d"(dx), "=@ccc"(carry) : "b"(handle) : "cc");
-  return carry ? 0 : dx & 0xFFFF;
+  return carry ? kIsDevice : dx & 0xFFFF;  // unknown: never taken for a disk file
 }
 
 unsigned dosExtendedError() {

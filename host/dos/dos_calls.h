@@ -69,7 +69,8 @@ DosAnswer dosLock(unsigned handle, std::uint32_t offset, std::uint32_t length, b
 // In a handle's device information: the handle is a device, not a file.
 constexpr unsigned kIsDevice = 0x80;
 
-/// The device information word of `handle` (21h/4400h), or 0 when DOS does not know the handle.
+/// The device information word of `handle` (21h/4400h), or kIsDevice alone where the call
+/// fails: a handle that DOS cannot tell is never taken for a disk file, nor for the console.
 unsigned dosDeviceInfo(unsigned handle);
 
 /// DOS's extended error code for the last failure (21h/59h, DOS 3.0 and later).

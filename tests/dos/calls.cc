@@ -19,6 +19,8 @@
 //        CALLS NOBYTELOCK  the same, and answers every lock call (5Ch) of such a program at
 //                    40000000h or past it "invalid function" (CF set, AX 1), as a redirector
 //                    that keeps locks only near a file's bytes might
+//        CALLS NOIOCTL  the same, and answers every 4400h (a handle's device information) of
+//                    such a program "invalid function" (CF set, AX 1)
 //        CALLS OFF   takes the resident copy out again and writes what it noted, a call a line:
 //                    AX BX CX DX as four hexadecimal words; then "SLICES" and the count of
 //                    2Fh/1680h, "KEYSLICES" and the count of those after the first look for
@@ -42,6 +44,7 @@ unsigned long callsOldMultiplex;    // the 2Fh handler before this one
 unsigned short callsShellPsp;       // the PSP of the shell that ran CALLS ON
 unsigned char callsRefuseCommit;    // 1 with NOCOMMIT
 unsigned char callsRefuseByteLock;  // 1 with NOBYTELOCK
+unsigned char callsRefuseIoctl;     // 1 with NOIOCTL
 unsigned char callsSlowWrites;      // 1 with SLOW
 unsigned short callsKeysAwaited;    // with KEY: the keys that the held write waits for
 unsigned char callsFileWrites;      // with KEY: the writes to a file, counted up to the held one
@@ -75,6 +78,18 @@ callsHandler:                 # INT 21h: the file services listed below
   clc
   lretw $2
 8:
+  cmpw $0x4400, %ax           # with NOIOCTL: a handle's device information, "invalid function"
+  jne 4f
+  cmpb $0, callsRefuseIoctl
+  je 4f
+  call callsFromAProgram
+  jne 4f
+  popw %ds
+  popw %si
+  movw $1, %ax
+  stc
+  lretw $2
+4:
   cmpb $0x5C, %ah             # with NOBYTELOCK: a lock far past the words, "invalid function"
   jne 3f
   cmpb $0, callsRefuseByteLock
@@ -365,10 +380,11 @@ int main(int argc, char** argv) {
   callsRefuseCommit = command == "NOCOMMIT" ? 1 : 0;
   callsSlowWrites = command == "SLOW" ? 1 : 0;
   callsRefuseByteLock = command == "NOBYTELOCK" ? 1 : 0;
+  callsRefuseIoctl = command == "NOIOCTL" ? 1 : 0;
   if (command == "KEY") callsKeysAwaited = static_cast<unsigned short>(numberOf(words.next()));
   if (command == "DENY") callsDenyTicks = numberOf(words.next());
   if (command == "ON" || command == "NOCOMMIT" || command == "SLOW" || command == "KEY" ||
-      command == "DENY" || command == "NOBYTELOCK") {
+      command == "DENY" || command == "NOBYTELOCK" || command == "NOIOCTL") {
     noteCalls();
   }
   if (command == "OFF") return readOut();

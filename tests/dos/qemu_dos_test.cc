@@ -289,6 +289,26 @@ const std::string kNodeDevice(
     "NODE WAS WRITTEN\0",       // 006B
     124);
 
+// A node file whose device information DOS will not give (4400h failing, CALLS.COM NOIOCTL) is
+// not known to be a disk file: TOVIK.COM reports before any word, and TOVIKLS.COM reads no floor.
+TEST_F(QemuDosTest, ANodeFileThatDosCannotTellIsNeitherWrittenNorRead) {
+  makeNode("NODE", kOld);
+  std::vector<std::string> batch = {"\\CALLS.COM NOIOCTL"};
+  const std::vector<std::string> run = runIn("NODE", " /HS", ">OUT.TXT");
+  batch.insert(batch.end(), run.begin(), run.end());
+  batch.push_back("\\TOVIKLS.COM NODE >LS.TXT");
+  for (const std::string& line : keepLevel("LS", "LS.LVL")) batch.push_back(line);
+  batch.push_back("\\CALLS.COM OFF >NUL");
+  const BootResult result = boot(batch);
+  ASSERT_TRUE(result.poweredOff) << shown(result.lastScreen);
+  EXPECT_EQ(read("NODE/OUT.TXT"),
+            kDosScreens.failedToOpen(report("Path/File access error", "0001:0000")));
+  EXPECT_EQ(levelOf(read("NODE/LEVEL.TXT")), "1");
+  EXPECT_EQ(readBytes("NODE/NODE.DAT"), kOld);
+  EXPECT_EQ(read("LS.TXT"), "NODE: Path/File access error\r\n");
+  EXPECT_EQ(levelOf(read("LS.LVL")), "1");
+}
+
 // A name that a driver answers to is a device, not a node file: the run reports before any
 // word and sends the driver nothing, which a plain ECHO to the same name then does. TOVIKLS.COM
 // says the same of it, and reads no floor from it.
