@@ -51,5 +51,12 @@ class Console {
 /// The console of this process: its standard input and output.
 Console& systemConsole();
 
-/// True where the console may take the bytes 80h-9Fh, raw or as UTF-8, as C1 control characters.
-bool consoleTakesC1Controls();
+// How the console takes the bytes 80h-FFh of a name: as UTF-8, or each as a character of a code
+// page, where some may be controls.
+struct HighBytes {
+  bool utf8;                   // UTF-8, whose U+0080-U+009F, raw or encoded, are C1 controls
+  unsigned char controls[16];  // else a bit for each byte 80h-FFh that is a control, or no letter
+};
+
+/// How the console of this process takes the bytes 80h-FFh.
+const HighBytes& consoleHighBytes();

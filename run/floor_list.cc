@@ -74,9 +74,9 @@ bool listFloors(std::span<char* const> directories, Console& console, NodeReader
   static char* const here[] = {current};
   if (directories.empty()) directories = here;
   bool allSet = true;
-  const bool c1Controls = consoleTakesC1Controls();
+  const HighBytes& high = consoleHighBytes();
   for (const char* directory : directories) {
-    writeShownName(console, directory, c1Controls);
+    writeShownName(console, directory, high);
     console.write(": ");
     if (!writeFloor(readNodeFlags(reader, directory), console)) allSet = false;
     console.endLine();

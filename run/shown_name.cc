@@ -41,7 +41,7 @@ void writeEscape(Console& console, unsigned byte) {
 
 }  // namespace
 
-void writeShownName(Console& console, const char* name, bool c1Controls) {
+void writeShownName(Console& console, const char* name, const HighBytes& high) {
   const auto* plain = reinterpret_cast<const unsigned char*>(name);  // not yet written
   const unsigned char* at = plain;
   for (;;) {
@@ -53,11 +53,13 @@ void writeShownName(Console& console, const char* name, bool c1Controls) {
     if (byte == 0) break;
     std::size_t length = 1;      // the bytes of the character at `at`
     bool control = byte < 0x80;  // below 20h or DEL, as printable ASCII is past
-    if (byte >= 0x80 && c1Controls) {
+    if (byte >= 0x80 && high.utf8) {
       // 80h-9Fh outside valid UTF-8, or U+0080-U+009F in it.
       length = utf8Length(at);
       control = length == 0 ? byte <= 0x9F : byte == 0xC2 && at[1] <= 0x9F;
       if (length == 0) length = 1;
+    } else if (byte >= 0x80) {
+      control = ((high.controls[(byte - 0x80) >> 3] >> (byte & 7)) & 1) != 0;
     }
     if (!control) {
       at += length;

@@ -5,6 +5,7 @@
 #include "host/console.h"
 
 /// Writes the NUL-terminated `name` to `console` with each byte of a control character as `\`
-/// and three octal digits: C0 and DEL always, C1 (a byte 80h-9Fh outside valid UTF-8, or the
-/// UTF-8 of U+0080-U+009F) when `c1Controls`. Every other byte, a backslash too, as it stands.
-void writeShownName(Console& console, const char* name, bool c1Controls);
+/// and three octal digits: C0 and DEL always; where the console takes `high` bytes as UTF-8, C1
+/// (a byte 80h-9Fh outside valid UTF-8, or the UTF-8 of U+0080-U+009F), else each byte that
+/// `high` marks a control. Every other byte, a backslash too, as it stands.
+void writeShownName(Console& console, const char* name, const HighBytes& high);

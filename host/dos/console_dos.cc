@@ -108,7 +108,10 @@ class DosConsole final : public Console, OutputSink {
 }  // namespace
 
 // Code page 437 has letters at 80h-9Fh (Ç ü é ... ƒ) that names hold; no DOS console obeys them.
-bool consoleTakesC1Controls() { return false; }
+const HighBytes& consoleHighBytes() {
+  static constexpr HighBytes kLetters = {false, {}};  // code page 437's, all of them
+  return kLetters;
+}
 
 Console& systemConsole() {
   // Made on first use in zeroed memory, so that the program carries no image of its buffer.

@@ -19,4 +19,7 @@ bool terminalTakesColour(const char* noColour, const char* term) {
 // A terminal may take C1 controls as it takes C0's: 9Bh, raw or as UTF-8's C2 9B, is ESC [.
 // (Beside the ANSI numbers, not in console_linux.cc, which would bring the process's console
 // into the unit tests that link it.)
-bool consoleTakesC1Controls() { return true; }
+const HighBytes& consoleHighBytes() {
+  static constexpr HighBytes kUtf8 = {true, {}};
+  return kUtf8;
+}

@@ -1,5 +1,5 @@
 // Palette colours as ANSI (ECMA-48) select-graphic-rendition foregrounds. sgr.cc also answers
-// consoleTakesC1Controls() (host/console.h): ECMA-48's C1 controls.
+// consoleHighBytes() (host/console.h): UTF-8, with ECMA-48's C1 controls.
 #pragma once
 
 #include "host/console.h"

@@ -205,11 +205,26 @@ class WindowsConsole final : public Console, OutputSink {
 
 }  // namespace
 
-// Bytes 80h-9Fh are letters in every ANSI and OEM code page (Š and Ž in 1250 and 1252, é in 437);
-// only output in UTF-8 (code page 65001) can carry C1 controls.
-bool consoleTakesC1Controls() {
-  const UINT page = GetConsoleOutputCP();  // 0 without a console
-  return (page != 0 ? page : GetACP()) == CP_UTF8;
+// Bytes 80h-9Fh are mostly letters in the ANSI and OEM code pages (Š and Ž in 1250 and 1252, é
+// in 437), but a code page may leave some undefined (81h, 8Dh, 8Fh, 90h and 9Dh in 1252), which
+// the console turns into the C1 controls of the same numbers: those, and any byte that is a C1
+// control there, are controls. Output in UTF-8 (code page 65001) carries C1 controls as such.
+const HighBytes& consoleHighBytes() {
+  static HighBytes high;
+  const UINT shown = GetConsoleOutputCP();  // 0 without a console
+  const UINT page = shown != 0 ? shown : GetACP();
+  high = {page == CP_UTF8, {}};
+  if (high.utf8) return high;
+  for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+    if (IsDBCSLeadByteEx(page, static_cast<BYTE>(byte))) continue;  // a letter's first byte
+    const char narrow = static_cast<char>(byte);
+    wchar_t wide = 0;
+    if (MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, &narrow, 1, &wide, 1) != 1 ||
+        (wide >= 0x80 && wide <= 0x9F)) {
+      high.controls[(byte - 0x80) >> 3] |= static_cast<unsigned char>(1 << (byte & 7));
+    }
+  }
+  return high;
 }
 
 Console& systemConsole() {

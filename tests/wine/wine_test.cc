@@ -282,6 +282,21 @@ TEST_F(WineTest, TovikLsReadsBackTheFloorsThatTovikSet) {
   EXPECT_EQ(outcome.status, 0);
 }
 
+// In code page 1252 the bytes 81h, 8Dh, 8Fh, 90h and 9Dh are no letters, and the console shows
+// them as the C1 controls of the same numbers (9Dh: OSC, which starts a terminal's command): a
+// name's such bytes are escaped, and its letters at 80h-9Fh (8Ah: Š) stand as they are.
+TEST_F(WineTest, TovikLsEscapesTheBytesOfTheCodePageThatAreControls) {
+  const Outcome outcome = runUnderWine(
+      Launch{WINE_PATH,
+             {"cmd", "/c", "chcp 1252 >NUL & " + windowsPath(TOVIKLS_EXE) + " A\u009D]0;x\u0160B"},
+             dir_.string(),
+             nullptr});
+  EXPECT_EQ(outcome.out,
+            "A\\235]0;x\x8A"
+            "B: Path not found\r\n");
+  EXPECT_EQ(outcome.status, 1);
+}
+
 // tovikls.exe opens node.dat for reading only and shares everything: only a holder that lets
 // nobody read refuses it.
 TEST_F(WineTest, TovikLsReadsBesideEveryHolderThatLetsOthersRead) {
