@@ -29,12 +29,13 @@ BOOL WINAPI endTheWait(DWORD event) {
   return TRUE;
 }
 
-// Drops every input record waiting, however many: true when a Ctrl-C was among them, as a key
-// where the input mode leaves Ctrl-C to the program.
-bool dropTypedKeys() {
+// Drops every input record waiting, however many: true when a Ctrl-C was among them, as a key,
+// which it is only where the input mode leaves Ctrl-C to the program (`keys`); else the records
+// are only flushed, as a Ctrl-C is an event then.
+bool dropTypedKeys(bool keys) {
   bool ctrlC = false;
   DWORD waiting = 0;
-  while (GetNumberOfConsoleInputEvents(gInput, &waiting) && waiting > 0) {
+  while (keys && GetNumberOfConsoleInputEvents(gInput, &waiting) && waiting > 0) {
     INPUT_RECORD records[64];
     DWORD count = 0;
     if (!ReadConsoleInputA(gInput, records, waiting < 64 ? waiting : 64, &count) || count == 0) {
@@ -104,7 +105,7 @@ class WindowsConsole final : public Console, OutputSink {
     // The keys typed so far are dropped; but a Ctrl-C among them, as an event or as a key, ends
     // the wait as one typed after the pause does: a Ctrl-C is never lost. The event is looked
     // for after the drop, which may have taken the key that its handler wrote.
-    const bool typed = dropTypedKeys();
+    const bool typed = dropTypedKeys((inputMode & ENABLE_PROCESSED_INPUT) == 0);
     const bool ended = typed || InterlockedCompareExchange(&gEnded, 0, 0) != 0;
     INPUT_RECORD record;
     DWORD count = 0;

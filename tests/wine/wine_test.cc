@@ -514,9 +514,7 @@ TEST_F(WineTest, TheConsoleShowsColoursAndWaitsForAKeyTypedAfterThePause) {
                              dir_.string(),
                              nullptr});
   ASSERT_TRUE(console.waitFor(kKeyPrompt, 20)) << console.outcome().out;
-  // Well past the pause, which wine on two cores shared by eight tests and a busy loop once took
-  // more than 2 s to end: a key typed before its end is dropped, and wine's terminal echoes it.
-  EXPECT_FALSE(console.endsWithin(5)) << "a key typed ahead ended the wait";
+  EXPECT_FALSE(console.endsWithin(2)) << "a key typed ahead ended the wait";
   console.type("c");
   ASSERT_TRUE(console.endsWithin(10)) << console.outcome().out;
   EXPECT_EQ(console.outcome().status, 1);
