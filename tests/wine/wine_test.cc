@@ -39,14 +39,17 @@ std::string plainText(const std::string& screen) {
 
 // Runs `launch` under wine as runPiped does, started again, twice at the most, where wine itself
 // failed to start a program on a busy machine: a helper's 125 (the program could not start) or
-// wine's own start-up error, with nothing on standard output. Neither is ever the tool's answer.
+// wine's own start-up error, with nothing on standard output, or the error of wine's own start of
+// a program ("ShellExecuteEx failed"), which it writes there. None is ever the tool's answer.
 Outcome runUnderWine(const Launch& launch) {
   static const std::regex wineFailed("(^|\n)wine: |explorer process failed to start");
+  static const std::regex startFailed("ShellExecuteEx failed");
   Outcome outcome;
   for (int tries = 0; tries < 3; ++tries) {
     outcome = runPiped(launch);
-    const bool started = !outcome.out.empty() ||
-                         (outcome.status != 125 && !std::regex_search(outcome.err, wineFailed));
+    const bool started = !std::regex_search(outcome.out, startFailed) &&
+                         (!outcome.out.empty() ||
+                          (outcome.status != 125 && !std::regex_search(outcome.err, wineFailed)));
     if (started) break;
   }
   return outcome;
