@@ -72,15 +72,19 @@ class EndingSignals {
 // them, as one typed after the pause would end the wait, so that a Ctrl-C is never lost.
 bool dropTypedKeys(cc_t interrupt) {
   bool interrupted = false;
+  // Only the keys waiting now: a line that never stops bringing bytes cannot hold the run here.
   int waiting = 0;
+  if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0) waiting = 0;
   char keys[64];
-  while (::ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0) {
-    const ssize_t got = ::read(STDIN_FILENO, keys, sizeof keys);
+  while (waiting > 0) {
+    const std::size_t wanted = waiting < 64 ? static_cast<std::size_t>(waiting) : sizeof keys;
+    const ssize_t got = ::read(STDIN_FILENO, keys, wanted);
     if (got <= 0) break;
     if (interrupt != _POSIX_VDISABLE &&
         std::memchr(keys, interrupt, static_cast<std::size_t>(got)) != nullptr) {
       interrupted = true;
     }
+    waiting -= static_cast<int>(got);
   }
   ::tcflush(STDIN_FILENO, TCIFLUSH);
   return interrupted;

@@ -34,13 +34,16 @@ BOOL WINAPI endTheWait(DWORD event) {
 // are only flushed, as a Ctrl-C is an event then.
 bool dropTypedKeys(bool keys) {
   bool ctrlC = false;
+  // Only the records waiting now: input that never stops coming cannot hold the run here.
   DWORD waiting = 0;
-  while (keys && GetNumberOfConsoleInputEvents(gInput, &waiting) && waiting > 0) {
+  if (!keys || !GetNumberOfConsoleInputEvents(gInput, &waiting)) waiting = 0;
+  while (waiting > 0) {
     INPUT_RECORD records[64];
     DWORD count = 0;
     if (!ReadConsoleInputA(gInput, records, waiting < 64 ? waiting : 64, &count) || count == 0) {
       break;
     }
+    waiting -= count < waiting ? count : waiting;
     for (DWORD i = 0; i < count; ++i) {
       const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
       if (records[i].EventType == KEY_EVENT && key.bKeyDown && key.uChar.AsciiChar == 3) {
