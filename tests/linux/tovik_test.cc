@@ -7,6 +7,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -197,7 +198,21 @@ TEST_F(ToolTest, AFullNonBlockingTerminalGetsTheWholeScreen) {
                                 }),
                      slave);
   close(slave);
-  usleep(300 * 1000);  // the run meets the full queue
+  // Until the run has met the full queue: it waits for room in poll(), or (wrongly) it has
+  // ended. Behind an emulator the kernel shows the emulator's calls, so a while must do there.
+  if (behindAnEmulator()) {
+    usleep(300 * 1000);
+  } else {
+    const auto polls = [&] {
+#ifdef SYS_poll
+      if (entersCall(tool.pid(), SYS_poll, 0.01)) return true;
+#endif
+      return entersCall(tool.pid(), SYS_ppoll, 0.01);
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!polls() && !tool.endsWithin(0) && std::chrono::steady_clock::now() < end) {
+    }
+  }
   std::string shown;
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   const auto drain = [&] {

@@ -456,15 +456,16 @@ TEST_F(UnattendedTest, ASignalInTheWordsWaitsForTheReportOfAWordThatFailed) {
   const fs::path screen = dir_ / "screen.txt";
   const int out = open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   ASSERT_GE(out, 0);
-  // The second word's write is held half a second, then refused as a failing disk refuses it.
+  // The second word's write is held a second, then refused as a failing disk refuses it.
   BackgroundRun tracer(
-      tracedLaunch({"/HS"}, dir_.string(), "pwrite64:error=EIO:delay_enter=500000:when=2"), out);
+      tracedLaunch({"/HS"}, dir_.string(), "pwrite64:error=EIO:delay_enter=1000000:when=2"), out);
   close(out);
   const pid_t tool = tracedTool(tracer.pid());
   ASSERT_GT(tool, 0);
   const auto start = std::chrono::steady_clock::now();
   while (readNode()[101] != 1 && secondsSince(start) < 10) usleep(1000);
   ASSERT_EQ(readNode()[101], 1) << "the first word was never written";
+  // Sent within moments of the first word, so inside the second write's held second.
   kill(tool, SIGTERM);
   ASSERT_TRUE(tracer.endsWithin(10));
   const Bytes shown = readFileBytes(screen);
